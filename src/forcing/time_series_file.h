@@ -1,0 +1,37 @@
+// The time-series file of a run: finding its name after the "<tab_2" line
+// of the input deck, opening it, reading it into a ForcingSeries (series
+// mode) and writing the analytic forcing into it (analytic-and-written mode)
+// in the layout that the series mode reads back.
+#pragma once
+
+#include <cstdint>
+
+#include "common/model_types.h"
+#include "common/text_file.h"
+
+namespace braxlin {
+
+// The time-series file: read in series mode (+1), written in the
+// analytic-and-written mode (-1), unused in the analytic mode (0).
+struct SeriesFile {
+    int32_t mode = 0;
+    InputFile in;
+    OutputFile out;
+};
+
+// Finds the name after the "<tab_2" line of the deck and opens the file for
+// reading (mode +1, which must exist) or writing (mode -1). Stops the run on
+// a missing name or file.
+void open_time_series_file(InputFile& deck, int32_t forcing_mode, SeriesFile& series);
+
+// Reads the whole series (series mode); returns the line count. Stops the
+// run on a malformed file.
+int32_t read_time_series(SeriesFile& file, ForcingSeries& series);
+
+// Writes the header announcing `line_count` data lines.
+void write_time_series_header(SeriesFile& file, int32_t line_count);
+// Writes one 56-character data line.
+void write_time_series_line(SeriesFile& file, float minutes, float level, float velocity,
+                            float alfa_f, float alfa_e, float hs, float tp);
+
+} // namespace braxlin

@@ -1,0 +1,26 @@
+// The output schedule: at which time steps the profile report is written.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "input/model_parameters.h"
+
+namespace braxlin {
+
+inline constexpr int32_t SCHEDULE_CAPACITY = 145;
+
+// Reporting times (s) built at step 1, and the entry to be matched next.
+struct OutputSchedule {
+    float table[SCHEDULE_CAPACITY + 1] = {};
+    int32_t entries = 0;
+    int32_t next = 1;
+};
+
+// True when step `step` at model time t (s) is a reporting step; must be
+// called for every step in order from step 1. Writes "wrong value of
+// resfle" to `console` at every call for a mode above 3.
+bool output_due(OutputSchedule& schedule, const ModelParameters& params, int32_t step, float t,
+                int32_t days, int32_t nsteps, std::FILE* console);
+
+} // namespace braxlin

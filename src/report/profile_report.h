@@ -1,0 +1,23 @@
+// The profile report: one block per reporting step, with the legend and the
+// title before the block of step 1.
+#pragma once
+
+#include <cstdint>
+
+#include "common/model_types.h"
+#include "common/text_file.h"
+#include "input/model_parameters.h"
+
+namespace braxlin {
+
+// Appends the block of step `step` at model time t (s): water level (m),
+// D*, the critical velocity and roughness value C' of the inflow point, and
+// one row per point 1..nx of `state`.
+void report_block(OutputFile& report, int32_t step, float t, float level, int32_t nx,
+                  const ProfileState& state, float dstar, float ucr, float cprime,
+                  const ModelParameters& params);
+
+void write_legend(OutputFile& report);
+void model_time_line(float t, OutputFile& report);
+
+} // namespace braxlin

@@ -1,0 +1,13 @@
+// The run driver: the console dialogue, the files of a run, and the order
+// of set-up, simulation and the closing elapsed-time line.
+#pragma once
+
+#include <cstdio>
+
+namespace braxlin {
+
+// Runs the program with the given console streams; returns the exit
+// status: 0 after a complete run, 1 after a stop on unusable input.
+int run_program(std::FILE* console_in, std::FILE* console_out, std::FILE* console_err);
+
+} // namespace braxlin

@@ -1,0 +1,78 @@
+// Helpers of the test suite.
+#include "support/test_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <unistd.h>
+
+#include "run/run_driver.h"
+
+namespace braxlin::test {
+
+TempDir::TempDir() {
+    char buf[4096];
+    if (getcwd(buf, sizeof buf) == nullptr) throw std::runtime_error("getcwd");
+    old_cwd = buf;
+    char templ[] = "/tmp/braxlin-test-XXXXXX";
+    if (mkdtemp(templ) == nullptr) throw std::runtime_error("mkdtemp");
+    path = templ;
+    if (chdir(path.c_str()) != 0) throw std::runtime_error("chdir");
+}
+
+TempDir::~TempDir() {
+    if (chdir(old_cwd.c_str()) != 0) return;
+    std::string cmd = "rm -rf '" + path + "'";
+    (void)std::system(cmd.c_str());
+}
+
+void write_file(const std::string& name, const std::string& text) {
+    std::ofstream f(name, std::ios::binary);
+    f << text;
+}
+
+std::string read_file(const std::string& name) {
+    std::ifstream f(name, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+bool exists(const std::string& name) { return access(name.c_str(), F_OK) == 0; }
+
+namespace {
+std::string slurp(std::FILE* f) {
+    std::string s;
+    std::rewind(f);
+    char buf[4096];
+    size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    return s;
+}
+} // namespace
+
+ProgramResult run_in_process(const std::string& console) {
+    std::FILE* in = std::tmpfile();
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    std::fwrite(console.data(), 1, console.size(), in);
+    std::rewind(in);
+    ProgramResult r;
+    r.status = run_program(in, out, err);
+    std::fflush(out);
+    std::fflush(err);
+    r.out = slurp(out);
+    r.err = slurp(err);
+    std::fclose(in);
+    std::fclose(out);
+    std::fclose(err);
+    return r;
+}
+
+std::string source_path(const std::string& relative) {
+    return std::string(BRAXLIN_SOURCE_DIR) + "/" + relative;
+}
+
+} // namespace braxlin::test

@@ -1,0 +1,36 @@
+// Helpers of the test suite: temporary working directories, files, and
+// running the program with a console dialogue.
+#pragma once
+
+#include <string>
+
+namespace braxlin::test {
+
+// A fresh temporary directory that becomes the working directory for the
+// life of the object; the old working directory is restored afterwards.
+struct TempDir {
+    std::string path;
+    std::string old_cwd;
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+};
+
+void write_file(const std::string& name, const std::string& text);
+std::string read_file(const std::string& name);
+bool exists(const std::string& name);
+
+// Runs the program in-process with `console` as its console input; returns
+// the exit status and fills the console output and error texts.
+struct ProgramResult {
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+ProgramResult run_in_process(const std::string& console);
+
+// Path of a file under the source tree (for example "examples/dune1/dune1.inp").
+std::string source_path(const std::string& relative);
+
+} // namespace braxlin::test

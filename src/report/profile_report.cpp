@@ -1,11 +1,179 @@
-// Profile report (placeholder).
+// The profile report: the legend and title of the first block, the model-time
+// line, the run-constant lines of the step and the 23-column table with one
+// row per grid point. Depths are printed as levels (negated), the flow
+// direction is shown on the sign of UM, and the printed new bed level is
+// lightly smoothed along the profile.
 #include "report/profile_report.h"
+
+#include <cmath>
+#include <span>
+
+#include "common/record_writer.h"
 
 namespace braxlin {
 
-void report_block(OutputFile&, int32_t, float, float, int32_t, const ProfileState&, float, float,
-                  float, const ModelParameters&) {}
-void write_legend(OutputFile&) {}
-void model_time_line(float, OutputFile&) {}
+namespace {
+
+// The lines of the legend after its heading, one per column of the table.
+constexpr const char* LEGEND_LINES[] = {
+    "X     (m)        = COORDINATE",
+    "ZB    (m)        = INITIAL BED LEVEL",
+    "HARD  (m)        = LEVEL OF HARD LAYER",
+    "DEPTH (m)        = WATER DEPTH TO CURRENT BED",
+    "BS    (m)        = WIDTH OF STREAMTUBE",
+    "UM    (m/s)      = MEAN VELOCITY VECTOR +: FLOOD, -: EBB",
+    "FI    (deg)      = ANGLE OF VELOCITY VECTOR >0, <=90",
+    "UME   (m/s)      = EFFECTIVE MEAN VELOCITY VECTOR",
+    "R     (-)        = TURBULENCE COEFFICIENT (R=1 MEANS NO EXTRA TURBULENCE)",
+    "UMAX  (m/s)      = MAXIMUM ORBITAL VELOCITY",
+    "U*    (m/s)      = BED SHEAR VELOCITY",
+    "BLTEQ (kg/s)     = EQUILIBRIUM BED LOAD TRANSPORT VECTOR",
+    "SLTEQ (kg/s)     = EQUILIBRIUM SUSPENDED LOAD TRANSPORT VECTOR",
+    "SLT   (kg/s)     = SUSPENDED LOAD TRANSPORT VECTOR",
+    "TLT   (kg/s)     = TOTAL TRANSPORT VECTOR",
+    "CMUDE (kg/m3)    = EQUILIBRIUM MUD CONCENTRATION",
+    "MLTEQ (kg/s)     = EQUILIBRIUM MUD LOAD TRANSPORT VECTOR",
+    "MLT   (kg/s)     = MUD LOAD TRANSPORT VECTOR",
+    "DMUD  (m)        = THICKNESS OF MUD FRACTION LAYER",
+    "DSAND (m)        = THICKNESS OF SAND FRACTION LAYER",
+    "PMUD  (-)        = MUD FRACTION",
+    "NEWZB (m)        = NEW BED LEVEL",
+};
+
+void write_title(OutputFile& report) {
+    static const EditList title =
+        parse_edit_list("(/, ' OUTPUT ALONG X-AXIS (PERPENDICULAR TO BERM)',"
+                        " /, ' ===========================================', /, /)");
+    write_record(report, title, {});
+}
+
+// The lines of the step's run constants, the column header and the units.
+void write_block_head(OutputFile& report, float level, float dstar, float ucr, float cprime,
+                      float hstorm) {
+    static const EditList level_line =
+        parse_edit_list("('*** WATER LEVEL TO MSL = ', F6.2, ' (m)')");
+    static const EditList storm_line = parse_edit_list("('*** STORM SETUP = ', F6.2, ' (m)')");
+    static const EditList dstar_line = parse_edit_list("('*** D* = ', F7.2, ' (-)')");
+    static const EditList ucr_line = parse_edit_list("('*** Ucr = ', F5.2, ' (m/s)')");
+    // The report shows the roughness as a Chezy-type value: 3.13 times C'.
+    static const EditList chezy_line = parse_edit_list("('*** Ch = ', F6.2, ' (m**0.5/s)', /, /)");
+    static const EditList header = parse_edit_list(
+        "('   I', 9X, 'X', 6X, 'ZB', 6X, 'HARD', 3X, 'DEPTH', 6X, 'BS', 4X, 'UM ', 4X, 'FI ',"
+        " 3X, 'UME', 4X, 'R', 3X, 'UMAX', 4X, 'U*', 5X, 'BLTEQ', 5X, 'SLTEQ', 6X, 'SLT',"
+        " 7X, 'TLT', 4X, 'CMUDE', 3X, 'MLTEQ', 4X, 'MLT', 5X, 'DMUD', 3X, 'DSAND',"
+        " 3X, 'PMUD', 3X, 'NEWZB')");
+    static const EditList units = parse_edit_list(
+        "(12X, '(m)    (m)      (m)     (m)      (m) ', '  (m/s)',"
+        " ' (deg)  (m/s)  (-) (m/s)  (m/s)   (kg/s)    (kg/s)', 4X, '(kg/s)', 4X,"
+        " '(kg/s) (kg/m3)  (kg/s) ', '  (kg/s)   (m)     (m)', '    (-)     (m)', /)");
+
+    write_record(report, level_line, {level});
+    // A storm set-up of -1 or less marks a run without one (series forcing).
+    if (hstorm > -1.0f) write_record(report, storm_line, {hstorm});
+    write_record(report, dstar_line, {dstar});
+    write_record(report, ucr_line, {ucr});
+    write_record(report, chezy_line, {3.13f * cprime});
+    write_record(report, header, {});
+    write_record(report, units, {});
+}
+
+// The rows of points 1..nx. Column 23 shows the new bed smoothed with the
+// unsmoothed neighbours, H(i) = NEWZB(i) + c*((NEWZB(i+1) - 2*NEWZB(i)) +
+// NEWZB(i-1)) with c = gamsb/2; the end points are shown as they are.
+void write_rows(OutputFile& report, int32_t nx, const ProfileState& s, float gamsb) {
+    static const EditList row = parse_edit_list(
+        "(I5, 1X, F9.2, 1X, F8.3, 1X, F8.3, 1X, F7.3, 1X, F7.3, 1X, F6.3, 1X, F5.1, 1X, F6.3,"
+        " 1X, F4.2, 1X, F5.2, 1X, F6.3, 1X, F8.3, 1X, F9.3, 1X, F9.3, 1X, F9.3, 1X, F7.3,"
+        " 1X, F7.3, 1X, F7.3, 1X, F7.3, 1X, F7.3, 2X, F5.3, 1X, F8.3)");
+    const float c = 0.5f * gamsb;
+    for (int32_t i = 1; i <= nx; ++i) {
+        float h = s.NEWZB[i];
+        if (i > 1 && i < nx)
+            h = s.NEWZB[i] + c * ((s.NEWZB[i + 1] - 2.0f * s.NEWZB[i]) + s.NEWZB[i - 1]);
+        // The flow direction is kept in the sign of FI; the report shows it
+        // on UM and prints the angle as a magnitude.
+        const float um = s.FI[i] < 0.0f ? -std::fabs(s.UM[i]) : std::fabs(s.UM[i]);
+        // The total transport is the sum of the signed loads.
+        const float tlt = std::fabs(s.BLTEQ[i] + s.SLT[i]);
+        const RecordValue values[] = {
+            i,
+            s.X[i],
+            -s.ZB[i],
+            -s.HARD[i],
+            s.DEPTH[i],
+            s.BS[i],
+            um,
+            std::fabs(s.FI[i]),
+            s.UME[i],
+            s.R[i],
+            s.UMAX[i],
+            s.USTAR[i],
+            std::fabs(s.BLTEQ[i]),
+            std::fabs(s.SLTEQ[i]),
+            std::fabs(s.SLT[i]),
+            tlt,
+            s.CMUDE[i],
+            std::fabs(s.MLTEQ[i]),
+            std::fabs(s.MLT[i]),
+            s.DMUD[i],
+            s.DSAND[i],
+            s.PMUD[i],
+            -h,
+        };
+        write_record(report, row, std::span<const RecordValue>(values));
+    }
+}
+
+} // namespace
+
+void write_legend(OutputFile& report) {
+    static const EditList heading = parse_edit_list("(/, /, '      ****** LEGENDA ******', /)");
+    static const EditList line = parse_edit_list("(1X, A)");
+    write_record(report, heading, {});
+    for (const char* text : LEGEND_LINES)
+        write_record(report, line, {text});
+}
+
+void model_time_line(float t, OutputFile& report) {
+    static const EditList time_line =
+        parse_edit_list("('*** MODEL TIME: ', I5, ' d  ', I2, ' h  ', I2, ' m  ', I2, ' s')");
+    // The 0.01 s added before truncating keeps a time just short of a whole
+    // second from showing one second too few.
+    const float shifted = t + 0.01f;
+    int64_t s = 0;
+    // Whole seconds; a time beyond any real run is held at the end of the
+    // range instead of overflowing the conversion.
+    if (shifted >= 9.0e18f)
+        s = INT64_C(9000000000000000000);
+    else if (shifted <= -9.0e18f)
+        s = -INT64_C(9000000000000000000);
+    else if (!std::isnan(shifted))
+        s = static_cast<int64_t>(shifted);
+    const int64_t days = s / 86400;
+    const int64_t r = s % 86400;
+    // Day counts that do not fit the field print as asterisks either way.
+    const int32_t d = days > INT32_MAX   ? INT32_MAX
+                      : days < INT32_MIN ? INT32_MIN
+                                         : static_cast<int32_t>(days);
+    write_record(report, time_line,
+                 {d, static_cast<int32_t>(r / 3600), static_cast<int32_t>((r % 3600) / 60),
+                  static_cast<int32_t>(r % 60)});
+}
+
+void report_block(OutputFile& report, int32_t step, float t, float level, int32_t nx,
+                  const ProfileState& state, float dstar, float ucr, float cprime,
+                  const ModelParameters& params) {
+    if (step == 1) {
+        write_legend(report);
+        write_title(report);
+    }
+    model_time_line(t, report);
+    write_block_head(report, level, dstar, ucr, cprime, params.hstorm);
+    // The profile arrays hold NMAX points; a larger count is never read past them.
+    if (nx > NMAX) nx = NMAX;
+    write_rows(report, nx, state, params.gamsb);
+    static const EditList closing = parse_edit_list("(/, /)");
+    write_record(report, closing, {});
+}
 
 } // namespace braxlin

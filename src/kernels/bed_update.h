@@ -1,0 +1,21 @@
+// The bed update: advances the sand and mud layers of every interior grid
+// point by one time step from the divergence of the transports, limits each
+// layer at zero thickness, records the unmet share of the sand erosion demand
+// and derives the new bed depth and mud fraction.
+#pragma once
+
+#include <cstdint>
+
+namespace braxlin {
+
+// One explicit step of the sediment mass balance on 1-based arrays 1..nx.
+// rhod is the dry bulk density of the bed (kg/m3), deltat the time step (s).
+// For velocity > 0 each interior point j takes the transport difference over
+// the interval behind it (j-1, j), otherwise over the interval ahead (j, j+1).
+// FSAND(1) and FSAND(nx) are set to 1; the end points are otherwise left as
+// they are, and a grid of fewer than 3 points has no interior.
+void bed_update(int32_t nx, float rhod, float deltat, const float* X, const float* BSEFF,
+                float velocity, float* NEWZB, const float* HARD, float* FSAND, const float* QSAND,
+                const float* MLT, float* DSAND, float* DMUD, float* PMUD);
+
+} // namespace braxlin

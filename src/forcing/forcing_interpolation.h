@@ -17,6 +17,10 @@ struct ForcingLookup {
 };
 
 // The forcing at model time t (s) of step `step`; step 1 resets the lookup.
+// The series needs n >= 1 lines with times that do not decrease and a last
+// time above 0 (read_time_series makes sure of that). Stops the run when a
+// new cycle no longer moves the cycle offset: the cycle is then too short
+// for single precision at this model time and the search could not end.
 ForcingSample sample_forcing(ForcingLookup& lookup, int32_t step, int32_t n, float t,
                              const ForcingSeries& series);
 

@@ -1,11 +1,151 @@
-// The time-series file (placeholder).
+// The time-series file: its name after the "<tab_2" line of the deck, the
+// opening for reading or writing, reading a series into a ForcingSeries and
+// writing the analytic forcing of a run in the layout that is read back.
 #include "forcing/time_series_file.h"
+
+#include <string>
+#include <sys/stat.h>
+
+#include "common/free_format.h"
+#include "common/messages.h"
+#include "common/record_writer.h"
+#include "common/run_stop.h"
 
 namespace braxlin {
 
-void open_time_series_file(InputFile&, int32_t, SeriesFile&) {}
-int32_t read_time_series(SeriesFile&, ForcingSeries&) { return 0; }
-void write_time_series_header(SeriesFile&, int32_t) {}
-void write_time_series_line(SeriesFile&, float, float, float, float, float, float, float) {}
+namespace {
+
+// The name is kept in a field of this many characters; a longer one is cut.
+constexpr size_t NAME_FIELD = 80;
+
+// The name of the time-series file, from the first value after the first
+// line that begins "<tab_2". Trailing blanks are not part of the name.
+std::string find_series_name(InputFile& deck) {
+    rewind_input(deck);
+    bool found = false;
+    while (read_line(deck)) {
+        if (deck.line.compare(0, 6, "<tab_2") == 0) {
+            found = true;
+            break;
+        }
+    }
+    if (!found) stop_run(msg::SERIES_NAME_MISSING);
+
+    // A free-format read passes over empty lines; the end of the deck here
+    // is a read error.
+    FreeFormatCursor cursor;
+    begin_read(cursor, deck);
+    std::string name = read_text(cursor);
+    if (name.size() > NAME_FIELD) name.resize(NAME_FIELD);
+    const size_t last = name.find_last_not_of(' ');
+    name.resize(last == std::string::npos ? 0 : last + 1);
+    return name;
+}
+
+// True when `name` is the file already open as `deck`: writing the series
+// there would destroy the input of the run.
+bool same_file(const std::string& name, const InputFile& deck) {
+    struct stat a {};
+    struct stat b {};
+    if (deck.name.empty() || ::stat(name.c_str(), &a) != 0 || ::stat(deck.name.c_str(), &b) != 0)
+        return false;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Makes sure the cursor stands before another value, reading further lines
+// of the file while the current one has none left. False at the end of the
+// file. Blanks, tabs and commas separate values.
+bool next_value_on_lines(FreeFormatCursor& c, InputFile& in) {
+    for (;;) {
+        while (c.pos < c.text.size() &&
+               (c.text[c.pos] == ' ' || c.text[c.pos] == '\t' || c.text[c.pos] == ','))
+            ++c.pos;
+        if (c.pos < c.text.size()) return true;
+        if (!read_line(in)) return false;
+        c.text = in.line;
+        c.pos = 0;
+        c.line_no = in.line_no;
+    }
+}
+
+// Reads one value of a data line; the end of the file stops the run as a
+// series shorter than announced.
+float read_data_value(FreeFormatCursor& c, InputFile& in) {
+    if (!next_value_on_lines(c, in)) stop_run(msg::SERIES_TOO_SHORT);
+    return read_real(c);
+}
+
+} // namespace
+
+void open_time_series_file(InputFile& deck, int32_t forcing_mode, SeriesFile& series) {
+    series.mode = forcing_mode > 0 ? 1 : (forcing_mode < 0 ? -1 : 0);
+    const std::string name = find_series_name(deck);
+    if (series.mode > 0) {
+        if (!file_exists(name)) stop_run(msg::SERIES_FILE_MISSING);
+        if (!open_input(series.in, name)) stop_run(std::string(msg::SERIES_FILE_NOT_OPENED) + name);
+    } else if (series.mode < 0) {
+        if (same_file(name, deck)) stop_run(std::string(msg::SERIES_FILE_IS_DECK) + name);
+        if (!open_output(series.out, name))
+            stop_run(std::string(msg::SERIES_FILE_NOT_CREATED) + name);
+    }
+}
+
+int32_t read_time_series(SeriesFile& file, ForcingSeries& series) {
+    InputFile& in = file.in;
+
+    // Free text up to the first line that begins with an asterisk.
+    for (;;) {
+        if (!read_line(in)) stop_run(msg::SERIES_STAR_MISSING);
+        if (!in.line.empty() && in.line[0] == '*') break;
+    }
+
+    // The count, then one line of column headings.
+    FreeFormatCursor cursor;
+    begin_read(cursor, in);
+    const int32_t n = read_integer(cursor);
+    if (n > NSERIES) stop_run(std::string(msg::SERIES_COUNT_TOO_LARGE) + std::to_string(n));
+    if (n < 1) stop_run(std::string(msg::SERIES_COUNT_TOO_SMALL) + std::to_string(n));
+    if (!read_line(in))
+        stop_read_error(in.name, in.line_no, "end of file where the column headings were expected");
+
+    // n data lines of seven values; each starts on a new line and goes on
+    // over the following lines while values are missing.
+    for (int32_t i = 1; i <= n; ++i) {
+        if (!read_line(in)) stop_run(msg::SERIES_TOO_SHORT);
+        begin_read_text(cursor, in.line, in.name, in.line_no);
+        const int32_t first_line = in.line_no;
+        series.time[i] = read_data_value(cursor, in);
+        series.level[i] = read_data_value(cursor, in);
+        series.velocity[i] = read_data_value(cursor, in);
+        series.alfa_f[i] = read_data_value(cursor, in);
+        series.alfa_e[i] = read_data_value(cursor, in);
+        series.hs[i] = read_data_value(cursor, in);
+        series.tp[i] = read_data_value(cursor, in);
+        // The lookup walks forward in time; a time below the previous one
+        // would make it skip lines and divide by a negative interval.
+        if (i > 1 && series.time[i] < series.time[i - 1])
+            stop_run(std::string(msg::SERIES_TIMES_DECREASE) + std::to_string(first_line) + " of " +
+                     in.name);
+    }
+    // The last time is the length of a cycle: without a positive length the
+    // lookup could never move past the end of the series.
+    if (!(series.time[n] > 0.0f)) stop_run(msg::SERIES_LAST_TIME_NOT_POSITIVE);
+
+    series.n = n;
+    return n;
+}
+
+void write_time_series_header(SeriesFile& file, int32_t line_count) {
+    static const EditList header = parse_edit_list(
+        "('*',/,I7,/,'  time     level   velocity   alfa_f',' alfa_e   Hs     Tp')");
+    write_record(file.out, header, {line_count});
+}
+
+void write_time_series_line(SeriesFile& file, float minutes, float level, float velocity,
+                            float alfa_f, float alfa_e, float hs, float tp) {
+    static const EditList line =
+        parse_edit_list("(F7.0,2X,F8.3,2X,F7.3,4X,F5.1,2X,F5.1,2X,F5.2,2X,F5.2)");
+    write_record(file.out, line, {minutes, level, velocity, alfa_f, alfa_e, hs, tp});
+}
 
 } // namespace braxlin

@@ -25,7 +25,8 @@ struct SeriesFile {
 void open_time_series_file(InputFile& deck, int32_t forcing_mode, SeriesFile& series);
 
 // Reads the whole series (series mode); returns the line count. Stops the
-// run on a malformed file.
+// run on a malformed file, on a count outside 1..NSERIES, on times that
+// decrease and on a last time of 0 or less (a cycle without length).
 int32_t read_time_series(SeriesFile& file, ForcingSeries& series);
 
 // Writes the header announcing `line_count` data lines.

@@ -26,4 +26,15 @@ struct SimulationOutput {
 void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState& state,
                     ForcingSeries& series, int32_t nx, int32_t days);
 
+// Number of time steps of a run of `days` days with the time step deltat
+// (s): days * 86400 / deltat in single precision, truncated. Stops the run
+// when the count does not fit in a step counter; a count below 1 (no days,
+// or a time step longer than the run) means no step at all.
+int32_t number_of_steps(int32_t days, float deltat);
+
+// The initial bed of points 1..nx: the bed never lies below the hard layer,
+// the sediment above the hard layer is split into sand and mud by PMUD, and
+// the slope, the sand deficit and the mud transports start at 0.
+void initialise_bed(int32_t nx, ProfileState& state);
+
 } // namespace braxlin

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -29,8 +30,9 @@ struct Entry {
     bool named;    // started by a keyword line
     int32_t index; // k: keyword k from the deck; -k: default of keyword k; 0: skipped
     int32_t line_no;
-    int32_t length; // running length of the value text
-    bool overflow;  // the pieces did not fit into the value text
+    int32_t start_line; // first line of the entry, named or not
+    int32_t length;     // running length of the value text
+    bool overflow;      // the pieces did not fit into the value text
     char text[VALUE_TEXT_LENGTH];
 };
 
@@ -75,6 +77,7 @@ void start_entry(Entry& e) {
     e.named = false;
     e.index = 0;
     e.line_no = 0;
+    e.start_line = 0;
     e.length = 0;
     e.overflow = false;
     std::memset(e.text, ' ', sizeof e.text);
@@ -123,6 +126,7 @@ void split_section(InputFile& deck, const KeywordTable& table, Section& s) {
     next_deck_line(deck);
     s.count = 1;
     start_entry(s.entries[1]);
+    s.entries[1].start_line = deck.line_no;
     char kept[FIELD_LENGTH];
     for (int32_t pass = 1; pass <= KEYWORD_SECTION_LINES; ++pass) {
         Entry& e = s.entries[s.count];
@@ -144,6 +148,7 @@ void split_section(InputFile& deck, const KeywordTable& table, Section& s) {
         if (pass == KEYWORD_SECTION_LINES) break;
         ++s.count;
         start_entry(s.entries[s.count]);
+        s.entries[s.count].start_line = deck.line_no;
     }
     stop_run(msg::KEYWORD_SECTION_TOO_LONG);
 }
@@ -299,6 +304,24 @@ void read_keyword_section(int32_t echo, InputFile& deck, OutputFile& report, Key
     if (echo == 0) return;
     for (int32_t i = 1; i <= s.count; ++i) {
         if (s.entries[i].index != 0) write_echo(s.entries[i], report, table, store, capacity, iret);
+    }
+}
+
+void scan_keyword_section(InputFile& deck, const KeywordTable& table,
+                          KeywordSectionLayout& layout) {
+    // The section's working state is large; it lives on the heap like the
+    // other whole-deck records of a tool.
+    auto s = std::make_unique<Section>();
+    split_section(deck, table, *s);
+    layout.count = s->count;
+    layout.end_line = deck.line_no;
+    for (int32_t i = 1; i <= s->count; ++i) {
+        const Entry& e = s->entries[i];
+        KeywordEntryInfo& info = layout.entries[i];
+        info.line_no = e.start_line;
+        info.named = e.named;
+        std::memcpy(info.name, e.name, KEYWORD_NAME_LENGTH);
+        info.index = e.index;
     }
 }
 

@@ -84,4 +84,27 @@ inline constexpr int32_t IRET_REAL_NO_DEFAULT = 6;   // echo met the real marker
 void read_keyword_section(int32_t echo, InputFile& deck, OutputFile& report, KeywordTable& table,
                           KeywordStore& store, int32_t& iret);
 
+// One entry of a keyword section as the reader splits it, for tools that
+// look at a deck without running it.
+struct KeywordEntryInfo {
+    int32_t line_no = 0;                 // line that starts the entry
+    bool named = false;                  // started by a keyword line
+    char name[KEYWORD_NAME_LENGTH] = {}; // columns 2-7 of that line
+    int32_t index = 0;                   // k when it holds keyword k; 0 when skipped
+};
+
+// The entries of a keyword section, in file order (1-based), and the line
+// that ends it.
+struct KeywordSectionLayout {
+    int32_t count = 0;
+    KeywordEntryInfo entries[KEYWORD_CAPACITY + 1];
+    int32_t end_line = 0;
+};
+
+// Splits the keyword section of the deck (positioned at its first line)
+// into entries by the same column rules and name matching as
+// read_keyword_section, without reading any value. Stops the run where
+// read_keyword_section would stop while splitting.
+void scan_keyword_section(InputFile& deck, const KeywordTable& table, KeywordSectionLayout& layout);
+
 } // namespace braxlin

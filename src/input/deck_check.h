@@ -1,0 +1,47 @@
+// The deck checker: looks over an input deck the way a run would read it,
+// with the program's own readers, and lists what would make the run go
+// wrong or differ from what the deck seems to say: names that match no
+// keyword, repeated keywords, missing keywords without a default, wave
+// climates of unequal lists, values outside their sensible range, output
+// schedules that lose their reports, traject tables without usable
+// segments, and missing or malformed time-series files. It opens nothing
+// for writing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace braxlin {
+
+// One finding: the file, its line (0 when it has none) and what is wrong.
+struct DeckFinding {
+    std::string file;
+    int32_t line = 0;
+    std::string message;
+};
+
+// Status of a check, also the exit status of the checker.
+inline constexpr int32_t DECK_CLEAN = 0;
+inline constexpr int32_t DECK_PROBLEMS = 1;
+inline constexpr int32_t DECK_UNREADABLE = 2;
+
+struct DeckCheckResult {
+    int32_t status = DECK_CLEAN;
+    std::vector<DeckFinding> findings;
+};
+
+// Checks the deck in the file `deck_name`. The time-series file named in
+// the deck is looked for beside the deck, where a run started in the
+// deck's directory finds it.
+DeckCheckResult check_deck(const std::string& deck_name);
+
+// "FILE:LINE: message", or "FILE: message" for a finding without a line.
+std::string finding_text(const DeckFinding& finding);
+
+// The keyword (1-based table index) nearest to a name that matches none,
+// by edit distance ignoring case; 0 when none is near enough to suggest.
+int32_t nearest_keyword(std::string_view name);
+
+} // namespace braxlin

@@ -35,6 +35,7 @@ inline constexpr const char* SERIES_CYCLE_TOO_SHORT =
 inline constexpr const char* SERIES_FILE_NOT_OPENED = "cannot open time series file ";
 inline constexpr const char* SERIES_FILE_NOT_CREATED = "cannot create time series file ";
 inline constexpr const char* SERIES_FILE_IS_DECK = "time series file would replace the input file ";
+inline constexpr const char* SERIES_FILE_IS_REPORT = "time series file would replace the report file ";
 
 // Stops for a keyword section or traject table beyond what the model can
 // hold or use.

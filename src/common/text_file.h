@@ -13,9 +13,9 @@ namespace braxlin {
 
 struct InputFile {
     std::FILE* fp = nullptr;
-    std::string name;     // name as handed to the file system
-    std::string line;     // the line read last, without its line end
-    int32_t line_no = 0;  // number of the line read last (1 for the first)
+    std::string name;    // name as handed to the file system
+    std::string line;    // the line read last, without its line end
+    int32_t line_no = 0; // number of the line read last (1 for the first)
 };
 
 struct OutputFile {
@@ -24,6 +24,8 @@ struct OutputFile {
 };
 
 bool file_exists(const std::string& name);
+// True when both names lead to the same existing file.
+bool same_file(const std::string& a, const std::string& b);
 
 // Opens a file for reading; false when it cannot be opened.
 bool open_input(InputFile& f, const std::string& name);

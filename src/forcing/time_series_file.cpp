@@ -42,16 +42,6 @@ std::string find_series_name(InputFile& deck) {
     return name;
 }
 
-// True when `name` is the file already open as `deck`: writing the series
-// there would destroy the input of the run.
-bool same_file(const std::string& name, const InputFile& deck) {
-    struct stat a {};
-    struct stat b {};
-    if (deck.name.empty() || ::stat(name.c_str(), &a) != 0 || ::stat(deck.name.c_str(), &b) != 0)
-        return false;
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // Makes sure the cursor stands before another value, reading further lines
 // of the file while the current one has none left. False at the end of the
 // file. Blanks, tabs and commas separate values.
@@ -77,14 +67,18 @@ float read_data_value(FreeFormatCursor& c, InputFile& in) {
 
 } // namespace
 
-void open_time_series_file(InputFile& deck, int32_t forcing_mode, SeriesFile& series) {
+void open_time_series_file(InputFile& deck, int32_t forcing_mode, SeriesFile& series,
+                           const OutputFile* report) {
     series.mode = forcing_mode > 0 ? 1 : (forcing_mode < 0 ? -1 : 0);
     const std::string name = find_series_name(deck);
     if (series.mode > 0) {
         if (!file_exists(name)) stop_run(msg::SERIES_FILE_MISSING);
         if (!open_input(series.in, name)) stop_run(std::string(msg::SERIES_FILE_NOT_OPENED) + name);
     } else if (series.mode < 0) {
-        if (same_file(name, deck)) stop_run(std::string(msg::SERIES_FILE_IS_DECK) + name);
+        // Writing the series over the deck or the report would destroy them.
+        if (same_file(name, deck.name)) stop_run(std::string(msg::SERIES_FILE_IS_DECK) + name);
+        if (report != nullptr && same_file(name, report->name))
+            stop_run(std::string(msg::SERIES_FILE_IS_REPORT) + name);
         if (!open_output(series.out, name))
             stop_run(std::string(msg::SERIES_FILE_NOT_CREATED) + name);
     }

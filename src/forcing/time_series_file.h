@@ -22,7 +22,9 @@ struct SeriesFile {
 // Finds the name after the "<tab_2" line of the deck and opens the file for
 // reading (mode +1, which must exist) or writing (mode -1). Stops the run on
 // a missing name or file.
-void open_time_series_file(InputFile& deck, int32_t forcing_mode, SeriesFile& series);
+// In the written mode the name must be neither the deck nor `report`.
+void open_time_series_file(InputFile& deck, int32_t forcing_mode, SeriesFile& series,
+                           const OutputFile* report = nullptr);
 
 // Reads the whole series (series mode); returns the line count. Stops the
 // run on a malformed file, on a count outside 1..NSERIES, on times that

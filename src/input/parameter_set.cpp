@@ -165,7 +165,7 @@ void set_up_model(InputFile& deck, OutputFile& report, SeriesFile& series, int32
     read_traject_table(deck, traject);
     const bool mud_flag = apply_mud_fraction_rule(traject, params);
 
-    if (params.forcing_mode != 0) open_time_series_file(deck, params.forcing_mode, series);
+    if (params.forcing_mode != 0) open_time_series_file(deck, params.forcing_mode, series, &report);
 
     copy_wave_climate(store, params);
     copy_resfle(store, params);

@@ -216,3 +216,23 @@ TEST(TimeSeriesRun, SeriesStops) {
 
 } // namespace
 } // namespace braxlin
+
+namespace braxlin {
+namespace {
+
+// A written series named like the run's own report would write both into
+// one file: the run stops before the series is opened and the report keeps
+// its complete head.
+TEST(TimeSeriesRun, WrittenSeriesNeverReplacesTheReport) {
+    test::TempDir dir;
+    std::string text = deck("-1");
+    text.replace(text.find("'rt series.txt'"), 15, "p.out");
+    test::write_file("p.inp", text);
+    const auto r = test::run_in_process("p\n1\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "time series file would replace the report file p.out\n");
+    EXPECT_EQ(test::read_file("p.out"), "BRAXLIN-MS version: 23-09-2026\n");
+}
+
+} // namespace
+} // namespace braxlin

@@ -34,16 +34,83 @@ char* put_right(char* p, const char* text, int32_t len, int32_t width) {
 constexpr uint64_t POW10[10] = {1ull,      10ull,      100ull,      1000ull,      10000ull,
                                 100000ull, 1000000ull, 10000000ull, 100000000ull, 1000000000ull};
 
-// Writes the digits of v (at least one) ending just before `end`; returns
-// the start of the digits.
+// The digit pairs 00 to 99.
+constexpr char DIGIT_PAIRS[201] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the digits of v (at least min_digits, with leading zeros) ending
+// just before `end`; returns the start of the digits.
 char* put_digits_backwards(char* end, uint64_t v, int32_t min_digits) {
-    int32_t n = 0;
-    do {
+    char* const stop = end - min_digits;
+    while (v >= 100) {
+        const uint64_t pair = v % 100;
+        v /= 100;
+        end -= 2;
+        std::memcpy(end, DIGIT_PAIRS + 2 * pair, 2);
+    }
+    if (v >= 10) {
+        end -= 2;
+        std::memcpy(end, DIGIT_PAIRS + 2 * v, 2);
+    } else {
+        *--end = static_cast<char>('0' + v);
+    }
+    while (end > stop)
+        *--end = '0';
+    return end;
+}
+
+constexpr uint64_t POW10_ALL[17] = {1ull,
+                                    10ull,
+                                    100ull,
+                                    1000ull,
+                                    10000ull,
+                                    100000ull,
+                                    1000000ull,
+                                    10000000ull,
+                                    100000000ull,
+                                    1000000000ull,
+                                    10000000000ull,
+                                    100000000000ull,
+                                    1000000000000ull,
+                                    10000000000000ull,
+                                    100000000000000ull,
+                                    1000000000000000ull,
+                                    10000000000000000ull};
+
+// Writes, ending just before `end`, the `decimals` last digits of v, a
+// point, and the `int_len` digits before them (0 or more; v's remaining
+// digits, led by zeros where v has fewer); returns the start.
+template <class U>
+char* put_fraction_and_integer(char* end, U v, int32_t decimals, int32_t int_len) {
+    int32_t k = decimals;
+    for (; k >= 2; k -= 2) {
+        end -= 2;
+        std::memcpy(end, DIGIT_PAIRS + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (k == 1) {
         *--end = static_cast<char>('0' + v % 10);
         v /= 10;
-        ++n;
-    } while (v != 0 || n < min_digits);
+    }
+    *--end = '.';
+    for (k = int_len; k >= 2; k -= 2) {
+        end -= 2;
+        std::memcpy(end, DIGIT_PAIRS + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (k == 1) *--end = static_cast<char>('0' + v % 10);
     return end;
+}
+
+// Rounds a non-negative value below 2^52 to the nearest integer, ties to
+// even: the sum with 2^52 has no bits below the units place, and the
+// addition rounds in the default mode (the build never reassociates it).
+inline uint64_t round_to_integer(double v) {
+    constexpr double TWO_52 = 4503599627370496.0;
+    const double shifted = v + TWO_52;
+    return static_cast<uint64_t>(shifted - TWO_52);
 }
 
 int parse_number(std::string_view list, size_t& pos) {
@@ -82,52 +149,47 @@ char* put_fixed(char* p, float value, int32_t width, int32_t decimals) {
     }
     const bool negative = std::signbit(value);
     const double magnitude = std::fabs(static_cast<double>(value));
-    char buf[400];
-    char* end = buf + sizeof buf;
-    char* start = nullptr;
-    uint64_t int_part = 0;
-    const char* frac_digits = nullptr; // d digits after the point
-    char frac_buf[400];
+    const int32_t sign_len = negative ? 1 : 0;
     // A float has 24 significant bits and 10^d for d <= 9 at most 21 more,
     // so the scaled value is exact in double precision and rounding it to
-    // an integer (ties to even, the default mode) rounds the exact binary
-    // value of the float.
+    // an integer (ties to even) rounds the exact binary value of the float.
     const double scaled = decimals <= 9 ? magnitude * static_cast<double>(POW10[decimals]) : 0.0;
-    if (decimals <= 9 && scaled < 9.0e18) {
-        const uint64_t m = static_cast<uint64_t>(std::nearbyint(scaled));
-        int_part = m / POW10[decimals];
-        uint64_t frac = m % POW10[decimals];
-        char* fend = frac_buf + decimals;
-        for (int32_t k = 0; k < decimals; ++k) {
-            *--fend = static_cast<char>('0' + frac % 10);
-            frac /= 10;
-        }
-        frac_digits = frac_buf;
-        // Integer digits.
-        if (int_part != 0) {
-            start = put_digits_backwards(end, int_part, 1);
+    if (decimals <= 9 && scaled < 4.0e15) {
+        const uint64_t m = round_to_integer(scaled);
+        // Digits before the point: at least one (a zero for a value below
+        // 1), which is left out when the field has no room for it (but
+        // always written with no decimals: "0.").
+        int32_t int_len = 1;
+        while (int_len + decimals < 16 && m >= POW10_ALL[int_len + decimals])
+            ++int_len;
+        if (m < POW10_ALL[decimals] && decimals > 0 && width < sign_len + 2 + decimals) int_len = 0;
+        const int32_t needed = sign_len + int_len + 1 + decimals;
+        if (needed > width) return put_stars(p, width);
+        // The field is written from its right end.
+        char* q = p + width;
+        if (m < 4294967296ull) {
+            q = put_fraction_and_integer(q, static_cast<uint32_t>(m), decimals, int_len);
         } else {
-            start = end;
+            q = put_fraction_and_integer(q, m, decimals, int_len);
         }
-    } else {
-        // Very large values or many decimals: the C library's conversion is
-        // exact as well.
-        int n = std::snprintf(frac_buf, sizeof frac_buf, "%.*f", static_cast<int>(decimals > 300 ? 300 : decimals), magnitude);
-        if (n <= 0 || n >= static_cast<int>(sizeof frac_buf)) return put_stars(p, width);
-        const char* dot = std::strchr(frac_buf, '.');
-        size_t int_len = dot != nullptr ? static_cast<size_t>(dot - frac_buf) : static_cast<size_t>(n);
-        bool int_zero = int_len == 1 && frac_buf[0] == '0';
-        start = end - (int_zero ? 0 : int_len);
-        if (!int_zero) std::memcpy(start, frac_buf, int_len);
-        int_part = int_zero ? 0 : 1;
-        frac_digits = dot != nullptr ? dot + 1 : "";
+        if (negative) *--q = '-';
+        while (q > p)
+            *--q = ' ';
+        return p + width;
     }
-    const int32_t int_len = static_cast<int32_t>(end - start);
-    const int32_t sign_len = negative ? 1 : 0;
-    // The zero before the point of a value below 1 is written only when the
-    // field has room for it (always with no decimals: "0.").
+    // Very large values or many decimals: the C library's conversion is
+    // exact as well.
+    char digits[400];
+    const int n = std::snprintf(digits, sizeof digits, "%.*f",
+                                static_cast<int>(decimals > 300 ? 300 : decimals), magnitude);
+    if (n <= 0 || n >= static_cast<int>(sizeof digits)) return put_stars(p, width);
+    const char* dot = std::strchr(digits, '.');
+    const char* frac_digits = dot != nullptr ? dot + 1 : "";
+    int32_t int_len = dot != nullptr ? static_cast<int32_t>(dot - digits) : n;
+    const bool int_zero = int_len == 1 && digits[0] == '0';
     bool lead_zero = false;
-    if (int_len == 0) {
+    if (int_zero) {
+        int_len = 0;
         if (decimals == 0 || width >= sign_len + 2 + decimals) lead_zero = true;
     }
     const int32_t needed = sign_len + int_len + (lead_zero ? 1 : 0) + 1 + decimals;
@@ -136,7 +198,7 @@ char* put_fixed(char* p, float value, int32_t width, int32_t decimals) {
     char* q = p + (width - needed);
     if (negative) *q++ = '-';
     if (lead_zero) *q++ = '0';
-    std::memcpy(q, start, static_cast<size_t>(int_len));
+    std::memcpy(q, digits, static_cast<size_t>(int_len));
     q += int_len;
     *q++ = '.';
     std::memcpy(q, frac_digits, static_cast<size_t>(decimals));
@@ -322,7 +384,8 @@ void write_record(OutputFile& file, const EditList& list, std::span<const Record
         write_line(file, std::string_view(lines.text[k], static_cast<size_t>(lines.length[k])));
 }
 
-void write_record(OutputFile& file, const EditList& list, std::initializer_list<RecordValue> values) {
+void write_record(OutputFile& file, const EditList& list,
+                  std::initializer_list<RecordValue> values) {
     write_record(file, list, std::span<const RecordValue>(values.begin(), values.size()));
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "common/model_types.h"
+#include "simulation/point_processes.h"
 #include "simulation/sweep_state.h"
 
 namespace braxlin {
@@ -19,5 +20,9 @@ namespace braxlin {
 // infinite adaptation step).
 void sand_transport(int32_t i, const SweepConstants& rc, const SweepStep& st, ProfileState& ps,
                     SweepScratch& sw);
+
+// The flow and waves of point i as the flow pass of the scalar sweep left
+// them in the profile and scratch arrays.
+FlowAtPoint<float> stored_flow(int32_t i, const ProfileState& ps, const SweepScratch& sw);
 
 } // namespace braxlin

@@ -37,4 +37,16 @@ int32_t number_of_steps(int32_t days, float deltat);
 // the slope, the sand deficit and the mud transports start at 0.
 void initialise_bed(int32_t nx, ProfileState& state);
 
+// Which implementation of the local pass of the sweep runs. `automatic`
+// (the default, and what the program always uses) takes the 8-lane vector
+// path when this build has it and the processor supports it, and the scalar
+// path otherwise; `scalar` forces the scalar path, whose results are the
+// reference ones. Meant for tests and measurements; set it before a run.
+enum class SweepPath { automatic, scalar };
+void set_sweep_path(SweepPath path);
+SweepPath sweep_path();
+
+// True when the vector path was built in and the processor can run it.
+bool vector_sweep_available();
+
 } // namespace braxlin

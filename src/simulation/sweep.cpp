@@ -1,11 +1,14 @@
 // The two passes of the sweep of a time step.
 #include "simulation/sweep.h"
 
+#include <cmath>
 #include <limits>
 
 #include "simulation/flow_and_waves.h"
 #include "simulation/mud_transport.h"
 #include "simulation/sand_transport.h"
+#include "simulation/simulation.h"
+#include "simulation/sweep_vector.h"
 
 namespace braxlin {
 
@@ -42,6 +45,7 @@ SweepConstants sweep_constants(const ModelParameters& params, const StreamConsta
     rc.rncr = params.rncr;
     rc.ucsand = params.ucsand;
     rc.d50 = params.d50;
+    rc.log10_d50 = log10f(params.d50);
     rc.wsmud = params.wsmud;
     rc.ucmud = params.ucmud;
     rc.iswr = params.iswr;
@@ -91,6 +95,46 @@ void sweep_carry(int32_t nx, const SweepConstants& rc, const SweepStep& st, Prof
         mlt = relax(mlt, sw.adapt_mud[i], ps.MLTEQ[i]);
         ps.MLT[i] = mlt;
     }
+}
+
+// The bed update knows nothing of dry points: the transport difference next
+// to a dry point would still move its bed. The bed of an interior dry point
+// is therefore kept as it was before the update, and as it met no erosion
+// demand, its sand deficit is 0.
+void keep_dry_beds(int32_t nx, const ProfileState& ps, SweepScratch& sw) {
+    int32_t n = 0;
+    for (int32_t j = 2; j <= nx - 1; ++j) {
+        if (!sw.dry[j]) continue;
+        sw.dry_points[n] = j;
+        sw.kept_newzb[n] = ps.NEWZB[j];
+        sw.kept_dsand[n] = ps.DSAND[j];
+        sw.kept_dmud[n] = ps.DMUD[j];
+        sw.kept_pmud[n] = ps.PMUD[j];
+        ++n;
+    }
+    sw.dry_count = n;
+}
+
+void restore_dry_beds(ProfileState& ps, const SweepScratch& sw) {
+    for (int32_t n = 0; n < sw.dry_count; ++n) {
+        const int32_t j = sw.dry_points[n];
+        ps.NEWZB[j] = sw.kept_newzb[n];
+        ps.DSAND[j] = sw.kept_dsand[n];
+        ps.DMUD[j] = sw.kept_dmud[n];
+        ps.PMUD[j] = sw.kept_pmud[n];
+        ps.FSAND[j] = 0.0f;
+    }
+}
+
+void sweep_step(int32_t nx, const SweepConstants& rc, const SweepStep& st, ProfileState& ps,
+                SweepScratch& sw, bool full) {
+    if (sweep_path() == SweepPath::automatic && vector_sweep_available()) {
+        sweep_vector(nx, rc, st, ps, sw, full);
+        return;
+    }
+    sweep_local(nx, rc, st, ps, sw);
+    sweep_carry(nx, rc, st, ps, sw);
+    keep_dry_beds(nx, ps, sw);
 }
 
 } // namespace braxlin

@@ -42,6 +42,7 @@ struct SweepConstants {
     float rncr = 0.0f;
     float ucsand = 0.0f;
     float d50 = 0.0f;
+    float log10_d50 = 0.0f;
     float wsmud = 0.0f;
     float ucmud = 0.0f;
     int32_t iswr = 0;
@@ -57,7 +58,8 @@ struct SweepStep {
     int32_t inflow = 1; // first point of the sweep: 1 in flood, nx in ebb
     float level = 0.0f;
     float velocity = 0.0f;
-    float sin_a = 1.0f; // angle factors of the phase
+    float velocity_cos = 0.0f; // velocity times cos a
+    float sin_a = 1.0f;        // angle factors of the phase
     float cos_a = 0.0f;
     float path_slack = 1.0f; // 1 / sin a: path factor of a point without current
     float hs = 0.0f;
@@ -69,7 +71,9 @@ struct SweepStep {
     float q = 0.0f;            // discharge through the streamtube (m3/s)
     float c1 = 0.0f;           // roughness value C' of point 1
     float href = 0.0f;         // reference depth of the along-berm velocity
+    float log10_href = 0.0f;   // its log10
     bool current = true;       // false when a reference point is dry: no current this step
+    bool along_berm = false;   // the current has a component along the berm this step
     float fi_inflow = 0.0f;    // angle of the current at the inflow point (deg)
     float c_inflow = 0.0f;     // C' of the inflow point, 0 when it is dry
     const float* r = nullptr;  // turbulence coefficient of the phase, per point

@@ -36,35 +36,6 @@ void write_read_lines(std::FILE* console, int32_t lines) {
     std::fflush(console);
 }
 
-// The bed update knows nothing of dry points: the transport difference next
-// to a dry point would still move its bed. The bed of an interior dry point
-// is therefore kept as it was before the update, and as it met no erosion
-// demand, its sand deficit is 0.
-void keep_dry_beds(int32_t nx, const ProfileState& ps, SweepScratch& sw) {
-    int32_t n = 0;
-    for (int32_t j = 2; j <= nx - 1; ++j) {
-        if (!sw.dry[j]) continue;
-        sw.dry_points[n] = j;
-        sw.kept_newzb[n] = ps.NEWZB[j];
-        sw.kept_dsand[n] = ps.DSAND[j];
-        sw.kept_dmud[n] = ps.DMUD[j];
-        sw.kept_pmud[n] = ps.PMUD[j];
-        ++n;
-    }
-    sw.dry_count = n;
-}
-
-void restore_dry_beds(ProfileState& ps, const SweepScratch& sw) {
-    for (int32_t n = 0; n < sw.dry_count; ++n) {
-        const int32_t j = sw.dry_points[n];
-        ps.NEWZB[j] = sw.kept_newzb[n];
-        ps.DSAND[j] = sw.kept_dsand[n];
-        ps.DMUD[j] = sw.kept_dmud[n];
-        ps.PMUD[j] = sw.kept_pmud[n];
-        ps.FSAND[j] = 0.0f;
-    }
-}
-
 } // namespace
 
 int32_t number_of_steps(int32_t days, float deltat) {
@@ -133,19 +104,21 @@ void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState
         }
         if (mode <= 0) add_second_component(params, tide, t, forcing);
 
+        // The schedule depends only on the step and its time; asking it
+        // before the sweep tells the sweep whether this step is reported.
+        const bool due = output_due(schedule, params, k, t, days, nsteps, out.console);
+        const bool report = due || k == nsteps;
+
         const SweepStep st = step_references(nx, forcing, wc, rc, ps, *sw);
         if (rc.slope_on) bed_slope(nx, ps.NEWZB, ps.X, ps.SLOPE, st.flood);
-        sweep_local(nx, rc, st, ps, *sw);
-        sweep_carry(nx, rc, st, ps, *sw);
+        sweep_step(nx, rc, st, ps, *sw, report);
         add_boundary_flux(flux_sum, nx, ps);
 
-        keep_dry_beds(nx, ps, *sw);
         bed_update(nx, sc.rhod, params.deltat, ps.X, ps.BSEFF, forcing.velocity, ps.NEWZB, ps.HARD,
                    ps.FSAND, ps.QSAND, ps.MLT, ps.DSAND, ps.DMUD, ps.PMUD);
         restore_dry_beds(ps, *sw);
 
-        const bool due = output_due(schedule, params, k, t, days, nsteps, out.console);
-        if (due || k == nsteps)
+        if (report)
             report_block(*out.report, k, t, forcing.level, nx, ps, sc.dstar, sw->ucr[st.inflow],
                          st.c_inflow, params);
         if (k == nsteps)

@@ -1,0 +1,130 @@
+// The vector lane of the per-point formulas: eight points in one AVX2
+// register, with the same helper names as the float lane of lane_math.h.
+// The transcendental functions are the 1-ulp vector functions of the SLEEF
+// library; a power is exp(a ln x), and the named powers take cheaper routes
+// (roots, and the logarithms the formulas already have).
+//
+// Include this header only in the translation unit that is compiled for
+// AVX2. Everything here has internal linkage, so that no function compiled
+// for AVX2 can stand in for a function of the scalar path at link time.
+#pragma once
+
+#include <immintrin.h>
+#include <sleef.h>
+
+namespace braxlin {
+namespace {
+
+struct Mask8 {
+    __m256 m;
+};
+
+struct Vec8 {
+    __m256 v;
+    Vec8() = default;
+    Vec8(float x) : v(_mm256_set1_ps(x)) {}
+    explicit Vec8(__m256 x) : v(x) {}
+};
+
+inline Vec8 load8(const float* p) {
+    return Vec8(_mm256_loadu_ps(p));
+}
+inline void store8(float* p, Vec8 x) {
+    _mm256_storeu_ps(p, x.v);
+}
+
+inline Vec8 operator+(Vec8 a, Vec8 b) {
+    return Vec8(_mm256_add_ps(a.v, b.v));
+}
+inline Vec8 operator-(Vec8 a, Vec8 b) {
+    return Vec8(_mm256_sub_ps(a.v, b.v));
+}
+inline Vec8 operator*(Vec8 a, Vec8 b) {
+    return Vec8(_mm256_mul_ps(a.v, b.v));
+}
+inline Vec8 operator/(Vec8 a, Vec8 b) {
+    return Vec8(_mm256_div_ps(a.v, b.v));
+}
+inline Vec8 operator-(Vec8 a) {
+    return Vec8(_mm256_xor_ps(a.v, _mm256_set1_ps(-0.0f)));
+}
+
+// Ordered comparisons: false where either side is NaN, as for floats.
+inline Mask8 operator<(Vec8 a, Vec8 b) {
+    return Mask8{_mm256_cmp_ps(a.v, b.v, _CMP_LT_OQ)};
+}
+inline Mask8 operator<=(Vec8 a, Vec8 b) {
+    return Mask8{_mm256_cmp_ps(a.v, b.v, _CMP_LE_OQ)};
+}
+inline Mask8 operator>(Vec8 a, Vec8 b) {
+    return Mask8{_mm256_cmp_ps(a.v, b.v, _CMP_GT_OQ)};
+}
+inline Mask8 operator==(Vec8 a, Vec8 b) {
+    return Mask8{_mm256_cmp_ps(a.v, b.v, _CMP_EQ_OQ)};
+}
+inline Mask8 operator|(Mask8 a, Mask8 b) {
+    return Mask8{_mm256_or_ps(a.m, b.m)};
+}
+inline Mask8 operator!(Mask8 a) {
+    return Mask8{_mm256_xor_ps(a.m, _mm256_castsi256_ps(_mm256_set1_epi32(-1)))};
+}
+inline int bits(Mask8 a) {
+    return _mm256_movemask_ps(a.m);
+}
+
+inline Vec8 select(Mask8 take_a, Vec8 a, Vec8 b) {
+    return Vec8(_mm256_blendv_ps(b.v, a.v, take_a.m));
+}
+inline Vec8 abs_(Vec8 x) {
+    return Vec8(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), x.v));
+}
+inline Vec8 sqrt_(Vec8 x) {
+    return Vec8(_mm256_sqrt_ps(x.v));
+}
+inline Vec8 log10_(Vec8 x) {
+    return Vec8(Sleef_log10f8_u10avx2(x.v));
+}
+inline Vec8 exp_(Vec8 x) {
+    return Vec8(Sleef_expf8_u10avx2(x.v));
+}
+// x^a = exp(a ln x). The error of ln x grows the error of the power by the
+// factor |a ln x|, so a power above 1 takes its whole part by products:
+// x^2.4 = x^2 x^0.4.
+inline Vec8 exp_of_product(float a, Vec8 ln_x) {
+    return exp_(Vec8(_mm256_mul_ps(_mm256_set1_ps(a), ln_x.v)));
+}
+inline Vec8 pow_(Vec8 x, float a) {
+    const Vec8 ln_x(Sleef_logf8_u10avx2(x.v));
+    if (a == 2.4f) return (x * x) * exp_of_product(0.4f, ln_x);
+    if (a > 1.0f && a < 2.0f) return x * exp_of_product(a - 1.0f, ln_x);
+    return exp_of_product(a, ln_x);
+}
+inline Vec8 pow_1_25_(Vec8 x) {
+    return x * sqrt_(sqrt_(x));
+}
+inline Vec8 pow_1_5_(Vec8 x) {
+    return x * sqrt_(x);
+}
+// (x / y)^a = exp(a ln 10 (log10 x - log10 y)); a power above 1 takes its
+// whole part as the quotient itself.
+inline Vec8 pow_ratio_(Vec8 x, Vec8 log10_x, Vec8 y, Vec8 log10_y, float a) {
+    constexpr float LN10 = 2.3025851f;
+    if (a > 1.0f && a < 2.0f) return (x / y) * exp_(((a - 1.0f) * LN10) * (log10_x - log10_y));
+    return exp_((a * LN10) * (log10_x - log10_y));
+}
+
+// sinh x from one exponential, (e - 1/e) / 2; below 0.3, where the
+// difference would lose digits, from its series x + x^3/6 + x^5/120
+// + x^7/5040, whose next term is below a float's resolution there.
+inline Vec8 sinh_(Vec8 x) {
+    const Vec8 e = exp_(x);
+    const Vec8 x2 = x * x;
+    const Vec8 series = x + x * x2 * (1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (1.0f / 5040.0f)));
+    return select(abs_(x) < 0.3f, series, 0.5f * (e - 1.0f / e));
+}
+inline Vec8 asin_(Vec8 x) {
+    return Vec8(Sleef_asinf8_u10avx2(x.v));
+}
+
+} // namespace
+} // namespace braxlin

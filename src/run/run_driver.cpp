@@ -82,8 +82,7 @@ int run_program(std::FILE* console_in, std::FILE* console_out, std::FILE* consol
         RunClock clock;
         elapsed_text(clock, 0);
 
-        if (id.size() > ID_MAX)
-            stop_run("project id \"" + id + "\" is longer than 20 characters");
+        if (id.size() > ID_MAX) stop_run("project id \"" + id + "\" is longer than 20 characters");
         const std::string deck_name = id + ".inp";
         const std::string report_name = id + ".out";
 
@@ -103,6 +102,7 @@ int run_program(std::FILE* console_in, std::FILE* console_out, std::FILE* consol
         out.report = &files.report;
         out.series = &files.series;
         out.console = console_out;
+        out.progress = console_err;
         run_simulation(out, *params, *state, *series, nx, days);
 
         const std::string elapsed = elapsed_text(clock, 1);

@@ -18,6 +18,7 @@ struct SimulationOutput {
     OutputFile* report = nullptr;
     SeriesFile* series = nullptr;
     std::FILE* console = nullptr;
+    std::FILE* progress = nullptr; // error stream: the progress line, on a terminal only
 };
 
 // Runs `days` days of model time on the grid of nx points in `state`

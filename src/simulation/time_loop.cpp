@@ -15,6 +15,7 @@
 #include "kernels/bed_update.h"
 #include "report/output_schedule.h"
 #include "report/profile_report.h"
+#include "run/progress.h"
 #include "simulation/analytic_forcing.h"
 #include "simulation/flow_and_waves.h"
 #include "simulation/sediment_balance.h"
@@ -91,6 +92,8 @@ void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState
 
     ForcingLookup lookup;
     OutputSchedule schedule;
+    Progress progress;
+    progress_begin(progress, out.progress, nsteps, params.deltat);
     for (int32_t k = 1; k <= nsteps; ++k) {
         const float t = static_cast<float>(k) * params.deltat;
         ForcingSample forcing = mode > 0 ? sample_forcing(lookup, k, lines, t, series)
@@ -123,7 +126,9 @@ void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState
                          st.c_inflow, params);
         if (k == nsteps)
             write_sediment_balance(*out.report, nx, ps, flux_sum, params.deltat, sc.rhod);
+        progress_step(progress, k);
     }
+    progress_end(progress);
 }
 
 } // namespace braxlin

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "common/current_angle.h"
 #include "common/messages.h"
 #include "common/run_stop.h"
 
@@ -16,19 +17,6 @@ namespace {
 // A line counts as passed only once the model time lies this many minutes
 // beyond it.
 constexpr float TOLERANCE_MIN = 0.01f;
-
-// Sine and cosine of a current angle (degrees); an angle above the limit is
-// taken as exactly along X.
-void angle_factors(float angle, float& sine, float& cosine) {
-    if (angle > ANGLE_ALONG_X) {
-        sine = 1.0f;
-        cosine = 0.0f;
-        return;
-    }
-    const float radians = angle * DEGRAD;
-    sine = std::sin(radians);
-    cosine = std::cos(radians);
-}
 
 } // namespace
 

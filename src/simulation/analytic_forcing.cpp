@@ -7,17 +7,6 @@
 
 namespace braxlin {
 
-void angle_factors(float angle, float& sine, float& cosine) {
-    if (angle > ANGLE_ALONG_X) {
-        sine = 1.0f;
-        cosine = 0.0f;
-        return;
-    }
-    const float radians = angle * DEGRAD;
-    sine = sinf(radians);
-    cosine = cosf(radians);
-}
-
 TidalSetUp tidal_set_up(const ModelParameters& params) {
     TidalSetUp tide;
     angle_factors(params.alfa_f, tide.sin_f, tide.cos_f);

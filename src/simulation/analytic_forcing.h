@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "common/current_angle.h"
 #include "common/model_types.h"
 #include "input/model_parameters.h"
 
@@ -21,10 +22,6 @@ struct TidalSetUp {
     float phi = 0.0f;    // lead of the velocity over the level (rad)
     float omega2 = 0.0f; // frequency of the second component, 0 when it is off (rad/s)
 };
-
-// Sine and cosine of a current angle in degrees; an angle above 89.5
-// degrees runs exactly along X (sine 1, cosine 0).
-void angle_factors(float angle, float& sine, float& cosine);
 
 TidalSetUp tidal_set_up(const ModelParameters& params);
 

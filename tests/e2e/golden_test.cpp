@@ -1,0 +1,116 @@
+// End-to-end regression of the example decks: each example runs in-process
+// in a fresh directory, with the reference sweep, and its whole report (the
+// elapsed-time line aside) and any series it writes must equal the golden
+// files under tests/golden byte for byte. The golden files are rewritten
+// only by the deliberate command of tests/README.md.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/golden_support.h"
+#include "support/test_support.h"
+
+namespace braxlin::test {
+namespace {
+
+struct ExampleRun {
+    std::string id;   // project id typed at the console
+    std::string days; // number of days typed at the console
+};
+
+struct Example {
+    std::string folder;              // examples/<folder>, tests/golden/<folder>
+    std::vector<std::string> decks;  // files copied from the example folder
+    std::vector<ExampleRun> runs;    // in this order, in the same directory
+    std::vector<std::string> series; // series files written by the runs
+    std::string console_info;        // an information line the console must show
+};
+
+// Names an example in the test log.
+void PrintTo(const Example& ex, std::ostream* os) {
+    *os << ex.folder;
+}
+
+const std::vector<Example>& examples() {
+    static const std::vector<Example> list = {
+        {"dune1", {"dune1.inp"}, {{"dune1", "2"}}, {}, ""},
+        {"channel", {"channel.inp"}, {{"channel", "2"}}, {}, ""},
+        {"mudflat", {"mudflat.inp"}, {{"mudflat", "3"}}, {}, ""},
+        {"storm", {"storm.inp"}, {{"storm", "4"}}, {}, ""},
+        {"roundtrip",
+         {"write.inp", "read.inp"},
+         {{"write", "1"}, {"read", "2"}},
+         {"tide.tss"},
+         " number of read lines:         1440"},
+    };
+    return list;
+}
+
+class Golden : public ::testing::TestWithParam<Example> {
+  protected:
+    void SetUp() override { use_reference_sweep(); }
+    void TearDown() override { use_default_sweep(); }
+};
+
+// Compares a produced text with its golden file, or rewrites the golden
+// file when regeneration was asked for.
+void check_against_golden(const std::string& folder, const std::string& file,
+                          const std::string& actual) {
+    if (regenerating_golden()) {
+        write_golden(folder, file, actual);
+        std::printf("regenerated %s\n", golden_path(folder, file).c_str());
+        return;
+    }
+    const std::string path = golden_path(folder, file);
+    ASSERT_TRUE(exists(path)) << "no golden file " << path
+                              << " (see tests/README.md for the regeneration command)";
+    const std::string expected = read_file(path);
+    const std::string diff = first_difference(expected, actual);
+    EXPECT_TRUE(diff.empty()) << file << " differs from " << path << ": " << diff;
+}
+
+TEST_P(Golden, ReportAndSeriesMatchGoldenFiles) {
+    const Example& ex = GetParam();
+    TempDir dir;
+    for (const std::string& deck : ex.decks)
+        copy_source_file("examples/" + ex.folder + "/" + deck, deck);
+
+    std::string console_out;
+    for (const ExampleRun& run : ex.runs) {
+        const ProgramResult r = run_in_process(run.id + "\n" + run.days + "\n");
+        ASSERT_EQ(r.status, 0) << run.id << ": " << r.err;
+        EXPECT_EQ(r.err, "") << run.id;
+        console_out += r.out;
+
+        const std::string report = read_file(run.id + ".out");
+        bool had_elapsed = false;
+        const std::string kept = drop_elapsed_line(report, &had_elapsed);
+        EXPECT_TRUE(had_elapsed) << run.id << ".out does not end with the elapsed-time line";
+        // A complete run ends its report with an empty line and the clock.
+        EXPECT_TRUE(kept.size() >= 2 && kept.compare(kept.size() - 2, 2, "\n\n") == 0)
+            << run.id << ".out: no empty line before the elapsed-time line";
+        check_against_golden(ex.folder, run.id + ".out", kept);
+    }
+    for (const std::string& file : ex.series) {
+        ASSERT_TRUE(exists(file)) << file << " was not written";
+        check_against_golden(ex.folder, file, read_file(file));
+    }
+    if (!ex.console_info.empty()) {
+        const std::vector<std::string> lines = split_lines(console_out);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), ex.console_info), lines.end())
+            << "console output lacks [" << ex.console_info << "]:\n"
+            << console_out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, Golden, ::testing::ValuesIn(examples()),
+                         [](const ::testing::TestParamInfo<Example>& info) {
+                             return info.param.folder;
+                         });
+
+} // namespace
+} // namespace braxlin::test

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "common/run_stop.h"
@@ -94,48 +95,49 @@ bool parse_integer(std::string_view t, int32_t& value) {
 
 bool parse_real(std::string_view t, float& value) {
     // Check the form first: [sign] digits [. [digits]] | . digits, then an
-    // optional exponent letter with [sign] digits.
-    char buf[128];
-    size_t n = 0;
+    // optional exponent letter with [sign] digits; the number is rewritten
+    // without a plus sign and with an "e" exponent for the conversion.
+    std::string buf;
+    buf.reserve(t.size());
     size_t i = 0;
-    if (t.size() >= sizeof buf - 2) return false;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
-        if (t[i] == '-') buf[n++] = '-';
+        if (t[i] == '-') buf += '-';
         ++i;
     }
     size_t digits = 0;
     while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
-        buf[n++] = t[i++];
+        buf += t[i++];
         ++digits;
     }
     if (i < t.size() && t[i] == '.') {
-        buf[n++] = t[i++];
+        buf += t[i++];
         while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
-            buf[n++] = t[i++];
+            buf += t[i++];
             ++digits;
         }
     }
     if (digits == 0) return false;
     if (i < t.size() && (t[i] == 'e' || t[i] == 'E' || t[i] == 'd' || t[i] == 'D')) {
-        buf[n++] = 'e';
+        buf += 'e';
         ++i;
-        if (i < t.size() && (t[i] == '+' || t[i] == '-')) buf[n++] = t[i++];
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) buf += t[i++];
         size_t exp_digits = 0;
         while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
-            buf[n++] = t[i++];
+            buf += t[i++];
             ++exp_digits;
         }
         if (exp_digits == 0) return false;
     }
     if (i != t.size()) return false;
+    const char* const first = buf.data();
+    const char* const last = buf.data() + buf.size();
     float v = 0.0f;
-    const auto r = std::from_chars(buf, buf + n, v, std::chars_format::general);
-    if (r.ptr != buf + n) return false;
+    const auto r = std::from_chars(first, last, v, std::chars_format::general);
+    if (r.ptr != last) return false;
     if (r.ec == std::errc::result_out_of_range) {
         // Underflow reads as zero; overflow is not a usable number.
-        double d = 0.0;
-        std::from_chars(buf, buf + n, d, std::chars_format::general);
-        if (std::fabs(d) >= 1.0) return false;
+        const double d = std::strtod(first, nullptr);
+        if (!(std::fabs(d) < 1.0)) return false;
         v = buf[0] == '-' ? -0.0f : 0.0f;
     } else if (r.ec != std::errc()) {
         return false;

@@ -49,7 +49,8 @@ TEST(FreeFormat, RealForms) {
     const Case cases[] = {
         {"2.5E-4", 2.5e-4f}, {"25e-5", 2.5e-4f}, {".5", 0.5f},       {"5.", 5.0f},
         {"7", 7.0f},         {"-3.25", -3.25f},  {"+.5e+1", 5.0f},   {"1d3", 1000.0f},
-        {"1D-2", 0.01f},     {"-0.0", -0.0f},    {"0012.50", 12.5f},
+        {"1D-2", 0.01f},     {"-0.0", -0.0f},    {"0012.50", 12.5f},  {"1e-99999", 0.0f},
+        {"-1e-60", -0.0f},
     };
     for (const Case& c : cases) {
         FreeFormatCursor cur;
@@ -58,6 +59,13 @@ TEST(FreeFormat, RealForms) {
         EXPECT_EQ(v, c.value) << c.text;
         EXPECT_EQ(std::signbit(v), std::signbit(c.value)) << c.text;
     }
+    // A number of any length reads (leading zeros of a long token), and one
+    // beyond the range of a real does not.
+    float v = 0.0f;
+    EXPECT_TRUE(parse_real(std::string(300, '0') + "100.5", v));
+    EXPECT_EQ(v, 100.5f);
+    EXPECT_FALSE(parse_real("1e99999", v));
+    EXPECT_FALSE(parse_real("-1e39", v));
 }
 
 TEST(FreeFormat, IntegerForms) {

@@ -33,6 +33,10 @@ ForcingSample sample_forcing(ForcingLookup& lookup, int32_t step, int32_t n, flo
     // Walk forward to the first line that the model time has not yet passed,
     // starting a new cycle after the last line.
     while ((start + TOLERANCE_MIN) + series.time[k] <= now) {
+        // A whole cycle that the model time has passed is stepped over at
+        // once: the times do not decrease, so each of its lines is passed,
+        // and a very short cycle of many lines costs no more than one line.
+        if (k == 1 && (start + TOLERANCE_MIN) + series.time[n] <= now) k = n;
         ++k;
         if (k > n) {
             k = 1;

@@ -191,6 +191,48 @@ TEST(ForcingInterpolation, EqualTimesNeverPairUp) {
     }
 }
 
+// The lookup position walked line by line, as the forcing is defined: the
+// fast path that steps over whole passed cycles must reach the same line and
+// cycle offset at every step.
+void walk_line_by_line(ForcingLookup& lk, int32_t step, int32_t n, float t,
+                       const ForcingSeries& sr) {
+    const float now = t / 60.0f;
+    if (step == 1) lk = ForcingLookup{};
+    while ((lk.cycle_start + 0.01f) + sr.time[lk.k] <= now) {
+        if (++lk.k > n) {
+            lk.k = 1;
+            lk.cycle_start = lk.cycle_start + sr.time[n];
+        }
+    }
+}
+
+TEST(ForcingInterpolation, ShortCycleOfManyLinesIsSteppedOverExactly) {
+    // Many lines within a fraction of a minute: a time step passes
+    // hundreds of whole cycles.
+    auto s = std::make_unique<ForcingSeries>();
+    const int32_t n = 5000;
+    for (int32_t i = 1; i <= n; ++i) {
+        s->time[i] = i < n ? 0.0f : 0.0001f * 7.0f;
+        s->level[i] = static_cast<float>(i % 7);
+        s->velocity[i] = 0.1f;
+        s->alfa_f[i] = s->alfa_e[i] = 90.0f;
+        s->hs[i] = 1.0f;
+        s->tp[i] = 6.0f;
+    }
+    s->time[n - 1] = 0.0003f;
+    s->n = n;
+    ForcingLookup fast;
+    ForcingLookup slow;
+    for (int32_t step = 1; step <= 300; ++step) {
+        const float t = static_cast<float>(step) * 4.0f;
+        const ForcingSample a = sample_forcing(fast, step, n, t, *s);
+        walk_line_by_line(slow, step, n, t, *s);
+        ASSERT_EQ(fast.k, slow.k) << step;
+        ASSERT_EQ(fast.cycle_start, slow.cycle_start) << step;
+        ASSERT_TRUE(std::isfinite(a.level)) << step;
+    }
+}
+
 TEST(ForcingInterpolation, CycleTooShortStopsInsteadOfHanging) {
     const auto s = make_series({{0, 1, 0, 90, 90, 0, 0}, {0.001f, 2, 0, 90, 90, 0, 0}});
     ForcingLookup lookup;

@@ -79,9 +79,20 @@ void open_time_series_file(InputFile& deck, int32_t forcing_mode, SeriesFile& se
         if (same_file(name, deck.name)) stop_run(std::string(msg::SERIES_FILE_IS_DECK) + name);
         if (report != nullptr && same_file(name, report->name))
             stop_run(std::string(msg::SERIES_FILE_IS_REPORT) + name);
-        if (!open_output(series.out, name))
-            stop_run(std::string(msg::SERIES_FILE_NOT_CREATED) + name);
+        // The file is replaced only when the time loop starts, so that a
+        // stop of the set-up (a grid too large, say) leaves an earlier
+        // series intact; whether it can be created is known now.
+        std::FILE* probe = std::fopen(name.c_str(), "ab");
+        if (probe == nullptr) stop_run(std::string(msg::SERIES_FILE_NOT_CREATED) + name);
+        std::fclose(probe);
+        series.out.name = name;
     }
+}
+
+void create_time_series_file(SeriesFile& series) {
+    if (series.mode >= 0 || series.out.fp != nullptr) return;
+    if (!open_output(series.out, series.out.name))
+        stop_run(std::string(msg::SERIES_FILE_NOT_CREATED) + series.out.name);
 }
 
 int32_t read_time_series(SeriesFile& file, ForcingSeries& series) {

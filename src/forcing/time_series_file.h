@@ -20,11 +20,16 @@ struct SeriesFile {
 };
 
 // Finds the name after the "<tab_2" line of the deck and opens the file for
-// reading (mode +1, which must exist) or writing (mode -1). Stops the run on
-// a missing name or file.
-// In the written mode the name must be neither the deck nor `report`.
+// reading (mode +1, which must exist); in the written mode (-1) it checks
+// that the file can be created and is neither the deck nor `report`, and
+// leaves the replacing to create_time_series_file. Stops the run on a
+// missing name or file.
 void open_time_series_file(InputFile& deck, int32_t forcing_mode, SeriesFile& series,
                            const OutputFile* report = nullptr);
+
+// Written mode: creates or replaces the file found by open_time_series_file
+// (called by the simulation when its time loop is about to start).
+void create_time_series_file(SeriesFile& series);
 
 // Reads the whole series (series mode); returns the line count. Stops the
 // run on a malformed file, on a count outside 1..NSERIES, on times that

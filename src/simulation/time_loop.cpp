@@ -88,6 +88,7 @@ void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState
         // The series' water level is used as it stands: no storm set-up.
         params.hstorm = -1.0f;
     }
+    if (mode < 0) create_time_series_file(*out.series);
     if (nsteps < 1) return;
 
     ForcingLookup lookup;

@@ -236,3 +236,24 @@ TEST(TimeSeriesRun, WrittenSeriesNeverReplacesTheReport) {
 
 } // namespace
 } // namespace braxlin
+
+namespace braxlin {
+namespace {
+
+// A run in the written mode that stops during its set-up (here: a grid of
+// more than 10000 points) leaves an existing series file as it was.
+TEST(TimeSeriesRun, SetUpStopKeepsAnEarlierSeries) {
+    test::TempDir dir;
+    std::string text = deck("-1");
+    text.replace(text.find("0 5 8 10 50 0\n100 5 8 10 50 0\n"), 30,
+                 "0 5 8 10 1 0\n10001 5 8 10 1 0\n");
+    test::write_file("p.inp", text);
+    test::write_file("rt series.txt", "*\n1\nheading\n0 0 0 90 90 0 6\n");
+    const auto r = test::run_in_process("p\n1\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "genblk: nx > NMAX\n");
+    EXPECT_EQ(test::read_file("rt series.txt"), "*\n1\nheading\n0 0 0 90 90 0 6\n");
+}
+
+} // namespace
+} // namespace braxlin

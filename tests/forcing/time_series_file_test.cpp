@@ -129,6 +129,9 @@ TEST(TimeSeriesFile, WrittenModeCreatesOrReplaces) {
     SeriesFile series;
     open_from_deck("<tab_2\nout.txt\n", -1, series);
     EXPECT_EQ(series.mode, -1);
+    // Found and checked at the set-up, replaced when the time loop starts.
+    EXPECT_EQ(read_file("out.txt"), "old contents\n");
+    create_time_series_file(series);
     close_output(series.out);
     EXPECT_TRUE(exists("out.txt"));
     EXPECT_EQ(read_file("out.txt"), "");

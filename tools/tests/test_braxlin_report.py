@@ -1,5 +1,6 @@
 """braxlin-report on a synthetic report written in the program's layout and on
-every report found in tools/tests/data/ and examples/*/."""
+every report found in tools/tests/data/, examples/*/ and the regression
+reports of the program in tests/golden/*/."""
 
 from __future__ import annotations
 
@@ -25,6 +26,7 @@ REPO = os.path.dirname(TOOLS)
 REAL_REPORTS = sorted(
     glob.glob(os.path.join(TOOLS, "tests", "data", "*.out"))
     + glob.glob(os.path.join(REPO, "examples", "*", "*.out"))
+    + glob.glob(os.path.join(REPO, "tests", "golden", "*", "*.out"))
 )
 
 

@@ -3,6 +3,18 @@
 // elapsed-time line aside) and any series it writes must equal the golden
 // files under tests/golden byte for byte. The golden files are rewritten
 // only by the deliberate command of tests/README.md.
+//
+// Checked by hand before the golden files were committed (tests/README.md
+// lists the checks for every example). For dune1 (2 days, deltat 4,
+// resfle -3, one wave class, 21 points): the version line; the legend, the
+// title and their blank lines; the 38 model-time lines (step 1 at 4 s, every
+// whole hour up to 1 d 0 h, then 1 d 12 h to 2 d 0 h, the last step written
+// once); water level 0.00 and storm set-up 0.00 at 4 s; D* 6.24 for the
+// default grain; Ucr 0.28 (the current and wave parts weighted by UM 0.606
+// and UMAX 0.57); Ch 50.00 = 3.13 x C'(5.001 m); the first row worked out by
+// hand (DEPTH 5.001, UM 0.606 = 0.7 sin(pi/3 + omega 4 s), UME 0.835,
+// U* 0.052, SLTEQ 3.056, BLTEQ 0.221, TLT 3.277); header, units and row
+// widths 181, 180 and 182; the balance records' layout and S - E.
 #include <gtest/gtest.h>
 
 #include <algorithm>

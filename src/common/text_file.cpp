@@ -63,8 +63,9 @@ bool open_output(OutputFile& f, const std::string& name) {
 
 void write_line(OutputFile& f, std::string_view text) {
     if (f.fp == nullptr) return;
-    std::fwrite(text.data(), 1, text.size(), f.fp);
-    std::fputc('\n', f.fp);
+    // The program has one thread: the stream needs no lock per line.
+    fwrite_unlocked(text.data(), 1, text.size(), f.fp);
+    putc_unlocked('\n', f.fp);
 }
 
 void flush_output(OutputFile& f) {

@@ -21,12 +21,8 @@ using test::read_file;
 using test::TempDir;
 using test::write_file;
 
-// A keyword line: the name between apostrophes padded to six characters,
-// the value from column 10.
-std::string kw(std::string name, const std::string& value) {
-    name.resize(6, ' ');
-    return "'" + name + "' " + value + "\n";
-}
+// A keyword line of a deck.
+const auto kw = test::keyword_line;
 // A continuation line with its text from column 10.
 std::string cont(const std::string& value) {
     return std::string(9, ' ') + value + "\n";

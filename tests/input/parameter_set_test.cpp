@@ -23,10 +23,8 @@ using test::source_path;
 using test::TempDir;
 using test::write_file;
 
-std::string kw(std::string name, const std::string& value) {
-    name.resize(6, ' ');
-    return "'" + name + "' " + value + "\n";
-}
+// A keyword line of a deck.
+const auto kw = test::keyword_line;
 
 // A two-row profile: 100 m at 50 m spacing, so three points.
 const char* const PROFILE = "<tab_1\n2\nx zb hard bs dx mud\n0 5 8 10 50 0\n100 3 8 10 50 0\n";

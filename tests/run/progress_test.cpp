@@ -7,19 +7,12 @@
 #include <cstdio>
 #include <string>
 
+#include "support/test_support.h"
+
 namespace braxlin {
 namespace {
 
-std::string contents(std::FILE* f) {
-    std::fflush(f);
-    std::rewind(f);
-    std::string s;
-    char buf[512];
-    size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        s.append(buf, n);
-    return s;
-}
+using test::read_stream;
 
 TEST(Progress, LineText) {
     struct Case {
@@ -55,7 +48,7 @@ TEST(Progress, NothingOnAStreamThatIsNotATerminal) {
             progress_step(p, k);
         progress_end(p);
     }
-    EXPECT_EQ(contents(f), "");
+    EXPECT_EQ(read_stream(f), "");
     std::fclose(f);
 }
 
@@ -67,14 +60,14 @@ TEST(Progress, DrawsWithCarriageReturnAndClearsTheLine) {
         progress_start(p, f, 1000, 4.0f, true);
         for (int32_t k = 1; k <= 1000; ++k)
             progress_step(p, k);
-        const std::string drawn = contents(f);
+        const std::string drawn = read_stream(f);
         // The first step draws at once; later draws wait for the clock.
         ASSERT_GE(drawn.size(), 2u);
         EXPECT_EQ(drawn.rfind("\r  0.1 %  day 0.00 of 0.05", 0), 0u) << drawn;
         EXPECT_EQ(drawn.find('\n'), std::string::npos);
         std::fseek(f, 0, SEEK_END);
         progress_end(p);
-        const std::string all = contents(f);
+        const std::string all = read_stream(f);
         const std::string cleared = all.substr(drawn.size());
         std::string blank_line(p.drawn_width + 2, ' ');
         blank_line.front() = '\r';
@@ -84,7 +77,7 @@ TEST(Progress, DrawsWithCarriageReturnAndClearsTheLine) {
         // Ending twice (and the end of the record) writes nothing more.
         progress_end(p);
     }
-    const std::string all = contents(f);
+    const std::string all = read_stream(f);
     EXPECT_EQ(all.back(), '\r');
     EXPECT_EQ(all.find('\n'), std::string::npos);
     std::fclose(f);

@@ -95,21 +95,6 @@ std::string drop_elapsed_line(const std::string& report, bool* had_elapsed) {
     return report.substr(0, begin);
 }
 
-namespace {
-
-std::string read_all(std::FILE* f) {
-    std::fflush(f);
-    std::rewind(f);
-    std::string s;
-    char buf[4096];
-    size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        s.append(buf, n);
-    return s;
-}
-
-} // namespace
-
 ProcessResult run_binary(const std::string& console) {
     std::FILE* in = std::tmpfile();
     std::FILE* out = std::tmpfile();
@@ -139,8 +124,8 @@ ProcessResult run_binary(const std::string& console) {
     } else if (WIFSIGNALED(wstatus)) {
         r.status = 128 + WTERMSIG(wstatus);
     }
-    r.out = read_all(out);
-    r.err = read_all(err);
+    r.out = read_stream(out);
+    r.err = read_stream(err);
     std::fclose(in);
     std::fclose(out);
     std::fclose(err);

@@ -40,18 +40,25 @@ std::string read_file(const std::string& name) {
     return s.str();
 }
 
-bool exists(const std::string& name) { return access(name.c_str(), F_OK) == 0; }
+bool exists(const std::string& name) {
+    return access(name.c_str(), F_OK) == 0;
+}
 
-namespace {
-std::string slurp(std::FILE* f) {
-    std::string s;
+std::string read_stream(std::FILE* f) {
+    std::fflush(f);
     std::rewind(f);
+    std::string s;
     char buf[4096];
     size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        s.append(buf, n);
     return s;
 }
-} // namespace
+
+std::string keyword_line(std::string name, const std::string& value) {
+    name.resize(6, ' ');
+    return "'" + name + "' " + value + "\n";
+}
 
 ProgramResult run_in_process(const std::string& console) {
     std::FILE* in = std::tmpfile();
@@ -63,8 +70,8 @@ ProgramResult run_in_process(const std::string& console) {
     r.status = run_program(in, out, err);
     std::fflush(out);
     std::fflush(err);
-    r.out = slurp(out);
-    r.err = slurp(err);
+    r.out = read_stream(out);
+    r.err = read_stream(err);
     std::fclose(in);
     std::fclose(out);
     std::fclose(err);

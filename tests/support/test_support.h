@@ -2,6 +2,7 @@
 // running the program with a console dialogue.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 namespace braxlin::test {
@@ -20,6 +21,13 @@ struct TempDir {
 void write_file(const std::string& name, const std::string& text);
 std::string read_file(const std::string& name);
 bool exists(const std::string& name);
+
+// Everything written to an open stream so far (it is flushed and rewound).
+std::string read_stream(std::FILE* f);
+
+// A keyword line of a deck: the name between apostrophes, padded to six
+// characters, and the value from column 10.
+std::string keyword_line(std::string name, const std::string& value);
 
 // Runs the program in-process with `console` as its console input; returns
 // the exit status and fills the console output and error texts.

@@ -20,12 +20,13 @@
 #include <memory>
 #include <string>
 
-#include "common/model_types.h"
 #include "common/text_file.h"
-#include "input/model_parameters.h"
+#include "model/model_parameters.h"
+#include "model/model_types.h"
 #include "report/profile_report.h"
 #include "run/run_driver.h"
-#include "simulation/simulation.h"
+#include "run/time_loop.h"
+#include "sweep/sweep_path.h"
 
 namespace {
 

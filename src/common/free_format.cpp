@@ -13,7 +13,9 @@ namespace braxlin {
 
 namespace {
 
-bool is_blank(char ch) { return ch == ' ' || ch == '\t'; }
+bool is_blank(char ch) {
+    return ch == ' ' || ch == '\t';
+}
 
 // Skips blanks and at most one comma; returns false at the end of the text.
 bool skip_separators(FreeFormatCursor& c) {

@@ -30,8 +30,8 @@ enum class EditKind : uint8_t { integer, real, text_width, text, blanks, literal
 
 struct EditItem {
     EditKind kind = EditKind::literal;
-    int16_t width = 0;     // w of Iw, Fw.d, Aw; n of nX
-    int16_t decimals = 0;  // d of Fw.d
+    int16_t width = 0;          // w of Iw, Fw.d, Aw; n of nX
+    int16_t decimals = 0;       // d of Fw.d
     const char* text = nullptr; // literal text (points into the edit list)
     int16_t text_len = 0;
     bool doubled_quotes = false; // literal holds '' pairs to be written as one '
@@ -76,7 +76,8 @@ void format_record(const EditList& list, std::span<const RecordValue> values, Re
 
 // Formats and appends the record to a file.
 void write_record(OutputFile& file, const EditList& list, std::span<const RecordValue> values);
-void write_record(OutputFile& file, const EditList& list, std::initializer_list<RecordValue> values);
+void write_record(OutputFile& file, const EditList& list,
+                  std::initializer_list<RecordValue> values);
 // Formats the record into one string (for tests and console lines); lines
 // are joined by '\n'.
 std::string format_to_string(const EditList& list, std::initializer_list<RecordValue> values);

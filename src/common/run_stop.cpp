@@ -3,7 +3,9 @@
 
 namespace braxlin {
 
-void stop_run(std::string_view message) { throw RunStop{std::string(message)}; }
+void stop_run(std::string_view message) {
+    throw RunStop{std::string(message)};
+}
 
 void stop_read_error(std::string_view source, int32_t line, std::string_view what) {
     std::string text = "read error in ";

@@ -6,9 +6,9 @@
 
 #include <cmath>
 
-#include "common/current_angle.h"
-#include "common/messages.h"
 #include "common/run_stop.h"
+#include "forcing/angle_factors.h"
+#include "model/messages.h"
 
 namespace braxlin {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "common/model_types.h"
+#include "model/model_types.h"
 
 namespace braxlin {
 

@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 
 #include "common/free_format.h"
-#include "common/messages.h"
 #include "common/record_writer.h"
 #include "common/run_stop.h"
+#include "model/messages.h"
 
 namespace braxlin {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "common/model_types.h"
 #include "common/text_file.h"
+#include "model/model_types.h"
 
 namespace braxlin {
 

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "common/messages.h"
+#include "model/messages.h"
 
 namespace braxlin {
 

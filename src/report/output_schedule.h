@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "input/model_parameters.h"
+#include "model/model_parameters.h"
 
 namespace braxlin {
 

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "common/model_types.h"
 #include "common/text_file.h"
-#include "input/model_parameters.h"
+#include "model/model_parameters.h"
+#include "model/model_types.h"
 
 namespace braxlin {
 

@@ -3,4 +3,6 @@
 
 #include "run/run_driver.h"
 
-int main() { return braxlin::run_program(stdin, stdout, stderr); }
+int main() {
+    return braxlin::run_program(stdin, stdout, stderr);
+}

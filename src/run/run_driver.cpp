@@ -10,15 +10,15 @@
 #include <string>
 
 #include "common/free_format.h"
-#include "common/messages.h"
-#include "common/model_types.h"
 #include "common/run_stop.h"
 #include "common/text_file.h"
 #include "forcing/time_series_file.h"
-#include "input/model_parameters.h"
-#include "input/set_up.h"
+#include "model/messages.h"
+#include "model/model_parameters.h"
+#include "model/model_types.h"
 #include "run/run_clock.h"
-#include "simulation/simulation.h"
+#include "run/time_loop.h"
+#include "setup/parameter_set.h"
 
 namespace braxlin {
 

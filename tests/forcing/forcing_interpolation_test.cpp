@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/messages.h"
 #include "common/run_stop.h"
+#include "model/messages.h"
 
 namespace braxlin {
 namespace {

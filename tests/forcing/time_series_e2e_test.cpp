@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include "common/model_types.h"
 #include "common/record_writer.h"
 #include "forcing/forcing_interpolation.h"
 #include "forcing/time_series_file.h"
+#include "model/model_types.h"
 #include "support/test_support.h"
 
 namespace braxlin {

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/messages.h"
 #include "common/run_stop.h"
+#include "model/messages.h"
 #include "support/test_support.h"
 
 namespace braxlin {

@@ -3,11 +3,11 @@
 // then copied into the parameter set as the set-up does.
 #include "common/run_stop.h"
 #include "common/text_file.h"
+#include "deck/keyword_reader.h"
+#include "deck/keyword_table.h"
 #include "fuzz_harnesses.h"
-#include "input/keyword_reader.h"
-#include "input/keyword_table.h"
-#include "input/model_parameters.h"
-#include "input/parameter_set.h"
+#include "model/model_parameters.h"
+#include "setup/parameter_set.h"
 
 namespace braxlin::fuzz {
 

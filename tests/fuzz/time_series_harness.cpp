@@ -4,12 +4,12 @@
 #include <cmath>
 #include <memory>
 
-#include "common/model_types.h"
 #include "common/run_stop.h"
 #include "common/text_file.h"
 #include "forcing/forcing_interpolation.h"
 #include "forcing/time_series_file.h"
 #include "fuzz_harnesses.h"
+#include "model/model_types.h"
 
 namespace braxlin::fuzz {
 

@@ -4,14 +4,14 @@
 // exists, opened for reading (never for writing).
 #include <memory>
 
-#include "common/model_types.h"
 #include "common/run_stop.h"
 #include "common/text_file.h"
+#include "deck/traject_table.h"
 #include "forcing/time_series_file.h"
-#include "forcing/traject_table.h"
 #include "fuzz_harnesses.h"
-#include "input/grid_generation.h"
-#include "input/model_parameters.h"
+#include "model/model_parameters.h"
+#include "model/model_types.h"
+#include "setup/grid_generation.h"
 
 namespace braxlin::fuzz {
 

@@ -11,8 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "simulation/simulation.h"
+#include "run/time_loop.h"
 #include "support/test_support.h"
+#include "sweep/sweep_path.h"
 
 extern char** environ;
 

@@ -1,0 +1,31 @@
+// The sediment balance of a run: the transport summed over the steps where
+// it passes the two boundaries of the domain, and at the end the volumes of
+// bed grown above and eroded below the initial bed.
+#pragma once
+
+#include <cstdint>
+
+#include "common/text_file.h"
+#include "model/model_types.h"
+
+namespace braxlin {
+
+// Adds the step's net outflow (kg/s) between points 3 and nx-2 to the sum.
+// A grid of fewer than 3 points has no such points and adds 0.
+void add_boundary_flux(float& flux_sum, int32_t nx, const ProfileState& ps);
+
+struct BedVolumes {
+    float sedimentation = 0.0f; // volume above the initial bed (m3)
+    float erosion = 0.0f;       // volume below the initial bed (m3)
+};
+
+// Bed volumes over the inner points 2..nx-1, each standing for half the
+// distance between its neighbours times its effective width.
+BedVolumes bed_volumes(int32_t nx, const ProfileState& ps);
+
+// Writes the five records of the balance: the heading, sedimentation,
+// erosion, their difference and the boundary volume flux_sum deltat / rhod.
+void write_sediment_balance(OutputFile& report, int32_t nx, const ProfileState& ps, float flux_sum,
+                            float deltat, float rhod);
+
+} // namespace braxlin

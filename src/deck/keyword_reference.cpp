@@ -1,0 +1,93 @@
+// The keyword reference page and the number texts it shares with the deck
+// checker.
+#include "deck/keyword_reference.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace braxlin {
+
+std::string readable_real(float value) {
+    if (!std::isfinite(value)) return std::to_string(value);
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    std::string s(buf, r.ptr);
+    if (s.find('.') == std::string::npos) s += ".0";
+    return s;
+}
+
+const char* keyword_type_name(int32_t type) {
+    switch (type) {
+    case KEYWORD_INT:
+        return "integer";
+    case KEYWORD_REAL:
+        return "real";
+    case KEYWORD_INT_LIST:
+        return "integer list";
+    default:
+        return "real list";
+    }
+}
+
+bool keyword_is_integer(const KeywordInfo& info) {
+    return info.type == KEYWORD_INT || info.type == KEYWORD_INT_LIST;
+}
+
+bool keyword_has_no_default(const KeywordInfo& info) {
+    return keyword_is_integer(info) ? info.int_default == INT_NO_DEFAULT
+                                    : info.real_default == REAL_NO_DEFAULT;
+}
+
+std::string keyword_default_text(const KeywordInfo& info) {
+    if (keyword_has_no_default(info)) return "none";
+    return keyword_is_integer(info) ? std::to_string(info.int_default)
+                                    : readable_real(info.real_default);
+}
+
+std::string keyword_value_text(const KeywordInfo& info, float value) {
+    if (keyword_is_integer(info)) return std::to_string(static_cast<int64_t>(value));
+    return readable_real(value);
+}
+
+namespace {
+
+// Table cells must not hold the column separator.
+std::string cell(std::string text) {
+    for (size_t i = text.find('|'); i != std::string::npos; i = text.find('|', i + 2))
+        text.replace(i, 1, "\\|");
+    return text;
+}
+
+} // namespace
+
+std::string keyword_reference_markdown() {
+    std::string md;
+    md += "# Keyword reference\n\n";
+    md += "<!-- Generated from the keyword table by `braxlin-check --keyword-reference`;"
+          " do not edit by hand. -->\n\n";
+    md += "The keyword section opens the input deck `<project id>.inp`. Each keyword line "
+          "starts with the name between apostrophes, padded with blanks to six characters, "
+          "and the value starts in column 10 or later:\n\n";
+    md += "```\n'd50   ' 0.00025   * median grain diameter (m)\n"
+          "'hsa   ' 3 1.0 1.5   * a list: the count, then the values\n"
+          "         2.0         * a line starting with a blank continues the entry\n"
+          "end\n```\n\n";
+    md += "Names are lower case. An asterisk starts a comment. A line starting with `e` or "
+          "`E` ends the section. The first of two entries for one keyword wins. A list "
+          "given as one negative number holds that number itself. A keyword that the deck "
+          "leaves out takes its default; the four without a default (`hsa`, `tsa`, `nwav`, "
+          "`resfle`) must be given.\n\n";
+    md += "The sensible range is advisory: the model takes any value, and `braxlin-check` "
+          "reports values outside it.\n\n";
+    md += "| # | keyword | type | unit | default | sensible range | meaning |\n";
+    md += "|---:|---|---|---|---|---|---|\n";
+    for (const KeywordInfo& info : MODEL_KEYWORDS) {
+        md += "| " + std::to_string(info.index) + " | `" + info.name + "` | " +
+              keyword_type_name(info.type) + " | " + cell(info.unit) + " | " +
+              keyword_default_text(info) + " | " + keyword_value_text(info, info.range_min) +
+              " to " + keyword_value_text(info, info.range_max) + " | " + cell(info.help) + " |\n";
+    }
+    return md;
+}
+
+} // namespace braxlin

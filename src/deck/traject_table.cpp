@@ -1,0 +1,77 @@
+// The traject table: finding its marker line, reading the rows in free
+// format, and fitting each segment's spacing to a whole number of cells.
+#include "deck/traject_table.h"
+
+#include <string>
+
+#include "common/free_format.h"
+#include "common/run_stop.h"
+#include "model/messages.h"
+
+namespace braxlin {
+
+namespace {
+
+// More cells than any grid can hold; keeps the cell count of a segment with
+// a vanishing spacing finite, so that the grid refuses it by its size.
+constexpr float CELL_COUNT_CAP = 1073741824.0f;
+
+std::string number_text(float v) {
+    return free_format_real(v);
+}
+
+} // namespace
+
+void adjust_spacings(TrajectTable& t) {
+    for (int32_t k = 1; k <= t.n - 1; ++k) {
+        const float start = k == 1 ? 0.0f : t.x_end[k - 1];
+        const float length = t.x_end[k] - start;
+        if (!(length > 0.0f)) stop_run(msg::TRAJECT_X_NOT_INCREASING + std::to_string(k + 1));
+        // A quotient whose fraction is 0.4999 or more rounds up.
+        const float cells = length / t.spacing[k] + 0.5001f;
+        if (!(cells >= 1.0f)) {
+            stop_run(msg::TRAJECT_NO_CELL + std::to_string(k) + " and " + std::to_string(k + 1) +
+                     " (length " + number_text(length) + " m, spacing " +
+                     number_text(t.spacing[k]) + " m)");
+        }
+        const int32_t n = cells >= CELL_COUNT_CAP ? static_cast<int32_t>(CELL_COUNT_CAP)
+                                                  : static_cast<int32_t>(cells);
+        t.spacing[k] = length / static_cast<float>(n);
+    }
+}
+
+void read_traject_table(InputFile& deck, TrajectTable& t) {
+    rewind_input(deck);
+    for (;;) {
+        if (!read_line(deck)) stop_run(msg::TRAJECT_MISSING);
+        if (deck.line.compare(0, 6, "<tab_1") == 0) break;
+    }
+
+    FreeFormatCursor c;
+    begin_read(c, deck);
+    const int32_t n = read_integer(c);
+    if (n < 2 || n > NTRAJECT) stop_run(msg::TRAJECT_ROW_COUNT + std::to_string(n));
+    // The line after the count holds column headings, whatever they are.
+    if (!read_line(deck)) stop_read_error(deck.name, deck.line_no, msg::TRAJECT_EOF);
+
+    t.n = n;
+    for (int32_t i = 1; i <= n; ++i) {
+        begin_read(c, deck);
+        const float x = read_real(c);
+        const float bed = read_real(c);
+        const float hard = read_real(c);
+        const float width = read_real(c);
+        const float spacing = read_real(c);
+        const float mud = read_real(c);
+        // Row 1 always lies at X = 0; the last row starts no segment.
+        if (i > 1) t.x_end[i - 1] = x;
+        if (i < n) t.spacing[i] = spacing;
+        t.bed_depth[i] = bed;
+        t.hard_depth[i] = hard;
+        t.width[i] = width;
+        t.mud_fraction[i] = mud;
+    }
+    adjust_spacings(t);
+}
+
+} // namespace braxlin

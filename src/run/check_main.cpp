@@ -1,0 +1,63 @@
+// braxlin-check: checks input decks without running them, and writes the
+// keyword reference.
+//   braxlin-check DECK...             one line per finding, "FILE:LINE: message"
+//   braxlin-check --keyword-reference the keyword reference as markdown
+// Exit status: 0 clean, 1 problems found, 2 a deck could not be read (or
+// the command line was wrong).
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "deck/deck_check.h"
+#include "deck/keyword_reference.h"
+
+namespace {
+
+void usage(std::FILE* to) {
+    std::fputs("usage: braxlin-check DECK...\n"
+               "       braxlin-check --keyword-reference\n"
+               "Checks input decks (for example dune1.inp) the way a run reads them and lists\n"
+               "every problem as FILE:LINE: message. Exit status: 0 clean, 1 problems found,\n"
+               "2 a deck could not be read.\n"
+               "--keyword-reference writes the reference of all keywords as markdown.\n",
+               to);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        usage(stderr);
+        return 2;
+    }
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+        usage(stdout);
+        return 0;
+    }
+    if (std::strcmp(argv[1], "--keyword-reference") == 0) {
+        if (argc != 2) {
+            usage(stderr);
+            return 2;
+        }
+        const std::string md = braxlin::keyword_reference_markdown();
+        std::fwrite(md.data(), 1, md.size(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 2;
+    }
+    int status = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-' && argv[i][1] != '\0') {
+            std::fprintf(stderr, "braxlin-check: unknown option %s\n", argv[i]);
+            usage(stderr);
+            return 2;
+        }
+    }
+    for (int i = 1; i < argc; ++i) {
+        const braxlin::DeckCheckResult r = braxlin::check_deck(argv[i]);
+        for (const braxlin::DeckFinding& f : r.findings)
+            std::printf("%s\n", braxlin::finding_text(f).c_str());
+        if (r.status == braxlin::DECK_CLEAN) std::printf("%s: no problems found\n", argv[i]);
+        if (r.status > status) status = r.status;
+    }
+    std::fflush(stdout);
+    return status;
+}

@@ -1,0 +1,135 @@
+// The simulation driver: the set-up of the run (tidal set-up, run constants,
+// number of steps, initial bed, turbulence profile, the forcing series in
+// series mode) and the time loop. Each step takes its forcing, sweeps the
+// grid in the direction of the current, sums the boundary flux, updates the
+// bed and reports when the output schedule asks for it and at the last
+// step, after which the sediment balance closes the report.
+#include <cstdio>
+#include <memory>
+
+#include "bed/bed_slope.h"
+#include "bed/bed_update.h"
+#include "bed/sediment_balance.h"
+#include "common/record_writer.h"
+#include "common/run_stop.h"
+#include "forcing/analytic_forcing.h"
+#include "forcing/forcing_interpolation.h"
+#include "model/messages.h"
+#include "report/output_schedule.h"
+#include "report/profile_report.h"
+#include "run/progress.h"
+#include "run/time_loop.h"
+#include "sweep/flow_and_waves.h"
+#include "sweep/stream_constants.h"
+#include "sweep/sweep.h"
+#include "sweep/sweep_state.h"
+
+namespace braxlin {
+
+namespace {
+
+void write_read_lines(std::FILE* console, int32_t lines) {
+    static const EditList list = parse_edit_list("(A, I12)");
+    if (console == nullptr) return;
+    const std::string text = format_to_string(list, {msg::READ_LINES, lines});
+    std::fputs(text.c_str(), console);
+    std::fputc('\n', console);
+    std::fflush(console);
+}
+
+} // namespace
+
+int32_t number_of_steps(int32_t days, float deltat) {
+    const float steps = static_cast<float>(days) * 86400.0f / deltat;
+    if (steps >= 2147483648.0f) stop_run(msg::STEPS_TOO_MANY);
+    // A negative count (a negative time step) and 0 days with a zero time
+    // step both mean no step.
+    if (!(steps > -2147483648.0f)) return 0;
+    return static_cast<int32_t>(steps);
+}
+
+void initialise_bed(int32_t nx, ProfileState& ps) {
+    for (int32_t i = 1; i <= nx; ++i) {
+        const float zb = ps.ZB0[i] < ps.HARD[i] ? ps.ZB0[i] : ps.HARD[i];
+        ps.ZB[i] = zb;
+        ps.NEWZB[i] = zb;
+        ps.FSAND[i] = 0.0f;
+        ps.SLOPE[i] = 0.0f;
+        ps.DSAND[i] = (1.0f - ps.PMUD[i]) * (ps.HARD[i] - zb);
+        ps.DMUD[i] = ps.PMUD[i] * (ps.HARD[i] - zb);
+        ps.MLTEQ[i] = 0.0f;
+        ps.MLT[i] = 0.0f;
+        ps.CMUDE[i] = 0.0f;
+    }
+}
+
+void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState& ps,
+                    ForcingSeries& series, int32_t nx, int32_t days) {
+    // The degree-to-radian factor is the constant DEGRAD, fixed before any
+    // other work by construction.
+    const int32_t mode = params.forcing_mode;
+    TidalSetUp tide;
+    if (mode <= 0) tide = tidal_set_up(params);
+    const StreamConstants sc = compute_stream_constants(params);
+    const int32_t nsteps = number_of_steps(days, params.deltat);
+    initialise_bed(nx, ps);
+
+    // The sweep's scratch arrays live for the whole run.
+    auto sw = std::make_unique<SweepScratch>();
+    const SweepConstants rc = sweep_constants(params, sc);
+    set_up_sweep_geometry(nx, params, ps, *sw);
+    int32_t wave_class = 1;
+    float flux_sum = 0.0f;
+
+    int32_t lines = 0;
+    if (mode > 0) {
+        lines = read_time_series(*out.series, series);
+        write_read_lines(out.console, lines);
+        // The series' water level is used as it stands: no storm set-up.
+        params.hstorm = -1.0f;
+    }
+    if (mode < 0) create_time_series_file(*out.series);
+    if (nsteps < 1) return;
+
+    ForcingLookup lookup;
+    OutputSchedule schedule;
+    Progress progress;
+    progress_begin(progress, out.progress, nsteps, params.deltat);
+    for (int32_t k = 1; k <= nsteps; ++k) {
+        const float t = static_cast<float>(k) * params.deltat;
+        ForcingSample forcing = mode > 0 ? sample_forcing(lookup, k, lines, t, series)
+                                         : analytic_forcing(params, tide, t, wave_class);
+        const WaveStepConstants wc = wave_step_constants(forcing.tp, sc);
+        if (mode < 0) {
+            // The written forcing is that of the main component.
+            if (k == 1) write_time_series_header(*out.series, nsteps);
+            write_time_series_line(*out.series, t / 60.0f, forcing.level, forcing.velocity,
+                                   params.alfa_f, params.alfa_e, forcing.hs, forcing.tp);
+        }
+        if (mode <= 0) add_second_component(params, tide, t, forcing);
+
+        // The schedule depends only on the step and its time; asking it
+        // before the sweep tells the sweep whether this step is reported.
+        const bool due = output_due(schedule, params, k, t, days, nsteps, out.console);
+        const bool report = due || k == nsteps;
+
+        const SweepStep st = step_references(nx, forcing, wc, rc, ps, *sw);
+        if (rc.slope_on) bed_slope(nx, ps.NEWZB, ps.X, ps.SLOPE, st.flood);
+        sweep_step(nx, rc, st, ps, *sw, report);
+        add_boundary_flux(flux_sum, nx, ps);
+
+        bed_update(nx, sc.rhod, params.deltat, ps.X, ps.BSEFF, forcing.velocity, ps.NEWZB, ps.HARD,
+                   ps.FSAND, ps.QSAND, ps.MLT, ps.DSAND, ps.DMUD, ps.PMUD);
+        restore_dry_beds(ps, *sw);
+
+        if (report)
+            report_block(*out.report, k, t, forcing.level, nx, ps, sc.dstar, sw->ucr[st.inflow],
+                         st.c_inflow, params);
+        if (k == nsteps)
+            write_sediment_balance(*out.report, nx, ps, flux_sum, params.deltat, sc.rhod);
+        progress_step(progress, k);
+    }
+    progress_end(progress);
+}
+
+} // namespace braxlin

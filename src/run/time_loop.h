@@ -1,0 +1,41 @@
+// The time loop: run constants, the initial bed, and the steps that move
+// the bed through the requested number of days.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "common/text_file.h"
+#include "forcing/time_series_file.h"
+#include "model/model_parameters.h"
+#include "model/model_types.h"
+
+namespace braxlin {
+
+// Where the simulation writes besides the report: the console (information
+// lines and warnings).
+struct SimulationOutput {
+    OutputFile* report = nullptr;
+    SeriesFile* series = nullptr;
+    std::FILE* console = nullptr;
+    std::FILE* progress = nullptr; // error stream: the progress line, on a terminal only
+};
+
+// Runs `days` days of model time on the grid of nx points in `state`
+// (X, ZB0, HARD, BS and PMUD filled by the set-up). `params.hstorm` is set
+// to -1 in series mode.
+void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState& state,
+                    ForcingSeries& series, int32_t nx, int32_t days);
+
+// Number of time steps of a run of `days` days with the time step deltat
+// (s): days * 86400 / deltat in single precision, truncated. Stops the run
+// when the count does not fit in a step counter; a count below 1 (no days,
+// or a time step longer than the run) means no step at all.
+int32_t number_of_steps(int32_t days, float deltat);
+
+// The initial bed of points 1..nx: the bed never lies below the hard layer,
+// the sediment above the hard layer is split into sand and mud by PMUD, and
+// the slope, the sand deficit and the mud transports start at 0.
+void initialise_bed(int32_t nx, ProfileState& state);
+
+} // namespace braxlin

@@ -1,0 +1,175 @@
+// The model set-up and the parameter set: the head of the report, the
+// keyword section into ModelParameters, the traject table, the mud-fraction
+// rule, the time-series file and the grid, in that order.
+#include "setup/parameter_set.h"
+
+#include <algorithm>
+#include <string>
+
+#include "common/record_writer.h"
+#include "common/run_stop.h"
+#include "deck/keyword_table.h"
+#include "deck/traject_table.h"
+#include "model/messages.h"
+#include "setup/grid_generation.h"
+
+namespace braxlin {
+
+namespace {
+
+float real_at(const KeywordStore& store, int32_t k) {
+    return store.reals[store.first[k]];
+}
+int32_t int_at(const KeywordStore& store, int32_t k) {
+    return store.ints[store.first[k]];
+}
+int32_t count_of(const KeywordStore& store, int32_t k) {
+    return store.last[k] - store.first[k] + 1;
+}
+
+void check_room(const KeywordStore& store, int32_t k, int32_t room) {
+    const int32_t n = count_of(store, k);
+    if (n <= room) return;
+    stop_run(msg::KEYWORD_LIST_TOO_LONG + std::string(MODEL_KEYWORDS[k - 1].name) + ": " +
+             std::to_string(n) + " given, room for " + std::to_string(room));
+}
+
+// The sections of the store that the copies read must have been filled;
+// after a reader status of 1 to 4 they were not, so the run ends.
+void stop_on_reader_status(int32_t iret) {
+    switch (iret) {
+    case IRET_TOO_MANY_KEYWORDS:
+        stop_run(msg::KEYWORD_TABLE_TOO_LARGE);
+    case IRET_TOO_MANY_SKIPPED:
+        stop_run(msg::KEYWORD_TOO_MANY_SKIPPED);
+    case IRET_INT_STORE_FULL:
+        stop_run(msg::KEYWORD_INT_STORE_FULL);
+    case IRET_REAL_STORE_FULL:
+        stop_run(msg::KEYWORD_REAL_STORE_FULL);
+    default:
+        return;
+    }
+}
+
+} // namespace
+
+void copy_scalar_settings(const KeywordStore& store, ModelParameters& p) {
+    p.pmud = real_at(store, KW_PMUD);
+    p.ucmud = real_at(store, KW_UCMUD);
+    p.wsmud = real_at(store, KW_WSMUD);
+    p.gammud = real_at(store, KW_GAMMUD);
+    p.gamsl = real_at(store, KW_GAMSL);
+    p.hstorm = real_at(store, KW_HSTORM);
+    p.amp_h = real_at(store, KW_AMP_H);
+    p.vcons = real_at(store, KW_VCONS);
+    p.amp_v = real_at(store, KW_AMP_V);
+    p.phase = real_at(store, KW_PHASE);
+    p.t_per = real_at(store, KW_T_PER);
+    p.te = real_at(store, KW_TE);
+    p.rhow = real_at(store, KW_RHOW);
+    p.rhos = real_at(store, KW_RHOS);
+    p.por = real_at(store, KW_POR);
+    p.d50 = real_at(store, KW_D50);
+    p.d90 = real_at(store, KW_D90);
+    p.wsand = real_at(store, KW_WSAND);
+    p.rncr = real_at(store, KW_RNCR);
+    p.rks = real_at(store, KW_RKS);
+    p.gamb = real_at(store, KW_GAMB);
+    p.gams = real_at(store, KW_GAMS);
+    p.game = real_at(store, KW_GAME);
+    p.alfad = real_at(store, KW_ALFAD);
+    p.ro = real_at(store, KW_RO);
+    p.xrfld = real_at(store, KW_XRFLD);
+    p.bh = real_at(store, KW_BH);
+    p.deltat = real_at(store, KW_DELTAT);
+    p.gamsb = real_at(store, KW_GAMSB);
+    p.gambh1 = real_at(store, KW_GAMBH1);
+    p.gambh2 = real_at(store, KW_GAMBH2);
+    p.iswr = int_at(store, KW_ISWR);
+    p.ucsand = real_at(store, KW_UCSAND);
+    p.t_per2 = real_at(store, KW_T_PER2);
+    p.amp_h2 = real_at(store, KW_AMP_H2);
+    p.amp_v2 = real_at(store, KW_AMP_V2);
+    p.xrebb = real_at(store, KW_XREBB);
+    p.table = int_at(store, KW_TABLE);
+    // Angles below 5 degrees would make the current run nearly along the
+    // berm; they are raised to 5.
+    p.alfa_f = std::max(5.0f, real_at(store, KW_ALFA_F));
+    p.alfa_e = std::max(5.0f, real_at(store, KW_ALFA_E));
+    p.rnp = real_at(store, KW_RNP);
+    p.ibedtr = int_at(store, KW_IBEDTR);
+    p.forcing_mode = p.table > 0 ? 1 : (p.table < 0 ? -1 : 0);
+}
+
+void check_list_room(const KeywordStore& store) {
+    check_room(store, KW_HSA, WAVE_CLASS_CAPACITY);
+    check_room(store, KW_TSA, WAVE_CLASS_CAPACITY);
+    check_room(store, KW_NWAV, WAVE_CLASS_CAPACITY);
+}
+
+void copy_wave_climate(const KeywordStore& store, ModelParameters& p) {
+    p.hsa_count = std::clamp(count_of(store, KW_HSA), 0, WAVE_CLASS_CAPACITY);
+    p.tsa_count = std::clamp(count_of(store, KW_TSA), 0, WAVE_CLASS_CAPACITY);
+    p.wave_classes = std::clamp(count_of(store, KW_NWAV), 0, WAVE_CLASS_CAPACITY);
+    for (int32_t j = 1; j <= p.hsa_count; ++j)
+        p.hsa[j] = store.reals[store.first[KW_HSA] + j - 1];
+    for (int32_t j = 1; j <= p.tsa_count; ++j)
+        p.tsa[j] = store.reals[store.first[KW_TSA] + j - 1];
+    for (int32_t j = 1; j <= p.wave_classes; ++j)
+        p.nwav[j] = store.ints[store.first[KW_NWAV] + j - 1];
+}
+
+void copy_resfle(const KeywordStore& store, ModelParameters& p) {
+    const int32_t n = count_of(store, KW_RESFLE);
+    // An empty list names no cycle and no mode.
+    if (n <= 0) {
+        p.schedule_mode = 0;
+        return;
+    }
+    const int32_t first = int_at(store, KW_RESFLE);
+    if (first <= 0) {
+        p.schedule_mode = first;
+        return;
+    }
+    // The schedule keeps the number of values given, so that a list too
+    // long for the schedule is still reported as such when it is used.
+    const int32_t copied = std::min(n, RESFLE_CAPACITY);
+    for (int32_t j = 1; j <= copied; ++j)
+        p.resfle[j] = store.ints[store.first[KW_RESFLE] + j - 1];
+    p.schedule_mode = n;
+}
+
+void set_up_model(InputFile& deck, OutputFile& report, SeriesFile& series, int32_t nmax,
+                  int32_t& nx, ProfileState& state, const char* version, int32_t echo,
+                  ModelParameters& params) {
+    static const EditList version_line = parse_edit_list("('BRAXLIN-MS version: ', A10)");
+    static const EditList echo_heading = parse_edit_list("(/, /, 'ECHO INPUT:', /)");
+
+    KeywordTable table;
+    fill_model_keyword_table(table);
+    write_record(report, version_line, {version});
+    if (echo == 1) write_record(report, echo_heading, {});
+
+    KeywordStore store;
+    int32_t iret = 0;
+    read_keyword_section(echo, deck, report, table, store, iret);
+    if (iret > 0) write_line(report, " iret = " + std::to_string(iret));
+    stop_on_reader_status(iret);
+
+    copy_scalar_settings(store, params);
+    // Lists too long are refused before any other file is touched.
+    check_list_room(store);
+
+    TrajectTable traject;
+    read_traject_table(deck, traject);
+    const bool mud_flag = apply_mud_fraction_rule(traject, params);
+
+    if (params.forcing_mode != 0) open_time_series_file(deck, params.forcing_mode, series, &report);
+
+    copy_wave_climate(store, params);
+    copy_resfle(store, params);
+
+    genblk(traject, mud_flag, nmax, nx, state);
+}
+
+} // namespace braxlin

@@ -1,0 +1,119 @@
+// What the sweep over the grid points works with: the run constants of the
+// per-point formulas, the references of one time step, and the per-point
+// scratch values handed from the local pass (everything that depends only on
+// the point and the step) to the short sequential pass that carries the bed
+// load and the adapted suspended and mud loads along the current.
+#pragma once
+
+#include <cstdint>
+
+#include "model/model_parameters.h"
+#include "model/model_types.h"
+#include "sweep/stream_constants.h"
+
+namespace braxlin {
+
+// Below this water depth (m) a point is dry; a point is also dry where its
+// roughness value C' would not be positive (very shallow water on a rough
+// bed). A dry point carries no current, waves or transport and its bed does
+// not change.
+inline constexpr float DRY_DEPTH = 0.05f;
+
+// Below this velocity (m/s) the current counts as practically zero.
+inline constexpr float SLACK_VELOCITY = 1e-6f;
+
+// Run constants of the per-point formulas, gathered once so that the sweep
+// reads them from one small record.
+struct SweepConstants {
+    float c0 = 0.0f;
+    float ac = 0.0f;
+    float bc = 0.0f;
+    float us = 0.0f;
+    float kss = 0.0f;
+    float kb = 0.0f;
+    float km = 0.0f;
+    float theta_d = 0.0f;
+    float rnp_half = 0.0f;   // exponent of the depth ratio of the along-berm velocity
+    float game_wave = 0.0f;  // 0.4 game: weight of the orbital velocity in UME
+    float gamsl10 = 0.0f;    // 10 gamsl: slope weight of the bed-slope factor
+    float two_pi_d90 = 0.0f; // 2 pi d90 (m)
+    float alfad = 0.0f;
+    float wsand = 0.0f;
+    float rncr = 0.0f;
+    float ucsand = 0.0f;
+    float d50 = 0.0f;
+    float log10_d50 = 0.0f;
+    float wsmud = 0.0f;
+    float ucmud = 0.0f;
+    int32_t iswr = 0;
+    bool grain_formula = false; // first bed-load formula (Shields parameter of current and waves)
+    bool slope_on = false;      // the bed-slope factor is in use
+    bool mud_on = false;        // mud transport is computed
+};
+
+// References of one time step, fixed before the sweep starts.
+struct SweepStep {
+    bool flood = true;  // velocity 0 or more
+    float s = 1.0f;     // +1 in flood, -1 in ebb
+    int32_t inflow = 1; // first point of the sweep: 1 in flood, nx in ebb
+    float level = 0.0f;
+    float velocity = 0.0f;
+    float velocity_cos = 0.0f; // velocity times cos a
+    float sin_a = 1.0f;        // angle factors of the phase
+    float cos_a = 0.0f;
+    float path_slack = 1.0f; // 1 / sin a: path factor of a point without current
+    float hs = 0.0f;
+    float tp = 1.0f;
+    float pi_hs = 0.0f; // pi Hs
+    bool waves = true;  // false when Hs = 0: the orbital velocity is 0 everywhere
+    float lk = 0.0f;
+    float ucrw = 0.0f;
+    float q = 0.0f;            // discharge through the streamtube (m3/s)
+    float c1 = 0.0f;           // roughness value C' of point 1
+    float href = 0.0f;         // reference depth of the along-berm velocity
+    float log10_href = 0.0f;   // its log10
+    bool current = true;       // false when a reference point is dry: no current this step
+    bool along_berm = false;   // the current has a component along the berm this step
+    float fi_inflow = 0.0f;    // angle of the current at the inflow point (deg)
+    float c_inflow = 0.0f;     // C' of the inflow point, 0 when it is dry
+    const float* r = nullptr;  // turbulence coefficient of the phase, per point
+    const float* dx = nullptr; // distance to the previous point of the sweep, per point
+};
+
+// Per-point arrays of the sweep (1-based like the profile arrays). They live
+// for the whole run; nothing is allocated in the time loop.
+struct SweepScratch {
+    // Fixed for the run.
+    alignas(64) float r_flood[NPROFILE];  // turbulence coefficient in flood
+    alignas(64) float r_ebb[NPROFILE];    // turbulence coefficient in ebb
+    alignas(64) float dx_flood[NPROFILE]; // |X(i) - X(i-1)|
+    alignas(64) float dx_ebb[NPROFILE];   // |X(i) - X(i+1)|
+
+    // From flow and waves to the transports.
+    alignas(64) float cprime[NPROFILE]; // roughness value C' (0 at a dry point)
+    alignas(64) float log_h[NPROFILE];  // log10 of the water depth
+    alignas(64) float width[NPROFILE];  // flow width W across the current (m)
+    alignas(64) float path[NPROFILE];   // path length along the current per unit X
+    alignas(64) float theta[NPROFILE];  // Shields parameter (first bed-load formula)
+    alignas(64) uint8_t dry[NPROFILE];  // 1 at a dry point
+
+    // From the local transport formulas to the carry pass.
+    alignas(64) float adapt_base[NPROFILE];   // adaptation base factor a (1/m)
+    alignas(64) float ucr[NPROFILE];          // critical velocity of the sand bed (m/s)
+    alignas(64) float be[NPROFILE];           // equilibrium bed load (kg/s)
+    alignas(64) float carry_weight[NPROFILE]; // share by which B moves towards BE
+    alignas(64) float adapt_sand[NPROFILE];   // adaptation step A of the suspended load
+    alignas(64) float adapt_mud[NPROFILE];    // adaptation step Am of the mud load
+
+    // Interior dry points of the step, whose bed is kept through the update.
+    int32_t dry_count = 0;
+    int32_t dry_points[NPROFILE];
+    float kept_newzb[NPROFILE];
+    float kept_dsand[NPROFILE];
+    float kept_dmud[NPROFILE];
+    float kept_pmud[NPROFILE];
+};
+
+SweepConstants sweep_constants(const ModelParameters& params, const StreamConstants& sc);
+
+} // namespace braxlin

@@ -1,0 +1,306 @@
+// The vector path of the sweep against the scalar path: one sweep on small
+// grids that reach every branch of the per-point formulas (dry points, slack
+// water, no waves, the grain formula, a given critical velocity, mud, ebb,
+// oblique currents, no inflow), and whole runs of the example and benchmark
+// decks whose reports must agree field by field within one unit of the last
+// printed decimal. Skipped where the vector path is not available.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bed/bed_slope.h"
+#include "run/time_loop.h"
+#include "support/simulation_fixture.h"
+#include "support/test_support.h"
+#include "sweep/sweep.h"
+#include "sweep/sweep_path.h"
+
+namespace braxlin {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Restores the automatic choice after each test.
+class SweepPaths : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!vector_sweep_available()) GTEST_SKIP() << "no vector path in this build or processor";
+    }
+    void TearDown() override { set_sweep_path(SweepPath::automatic); }
+};
+
+// A grid of 21 points over a shoal that falls dry at low water, with mud in
+// part of the bed, a turbulence source and a slope in the bed.
+void shoal_grid(test::SweepBench& b) {
+    b.grid(21, 10.0f, 3.0f, 8.0f, 12.0f);
+    for (int32_t i = 1; i <= 21; ++i) {
+        b.ps->ZB0[i] = 3.0f - 0.1f * static_cast<float>(i);
+        b.ps->PMUD[i] = i > 10 ? 0.05f * static_cast<float>(i - 10) : 0.0f;
+        b.ps->BS[i] = 12.0f - 0.2f * static_cast<float>(i);
+    }
+    b.ps->ZB0[9] = 0.4f; // the shoal
+    b.params.pmud = -1.0f;
+    b.params.bh = 1.0f;
+    b.params.xrfld = 35.0f;
+    b.params.xrebb = 150.0f;
+    b.params.gamsl = 0.05f;
+}
+
+struct StepCase {
+    const char* name;
+    float level, velocity, hs, tp, sin_a, cos_a;
+    int32_t ibedtr;
+    float ucsand;
+    int32_t iswr;
+};
+
+void expect_close(const float* scalar, const float* vector, int32_t nx, const char* what,
+                  const char* name) {
+    for (int32_t i = 1; i <= nx; ++i) {
+        const float tol = 2e-5f * std::max(std::fabs(scalar[i]), 1.0f);
+        EXPECT_NEAR(vector[i], scalar[i], tol) << name << ": " << what << " at point " << i;
+    }
+}
+
+TEST_F(SweepPaths, OneSweepAgreesWithScalar) {
+    const StepCase cases[] = {
+        {"flood with waves", 0.0f, 0.7f, 1.0f, 6.0f, 1.0f, 0.0f, 1, 0.0f, 1},
+        {"ebb, oblique", 0.3f, -0.6f, 0.8f, 5.0f, 0.866f, 0.5f, 1, 0.0f, 1},
+        {"low water, shoal dry", -1.2f, 0.5f, 0.5f, 4.0f, 0.94f, 0.342f, 1, 0.0f, 1},
+        {"slack water", 0.2f, 0.0f, 0.6f, 5.0f, 1.0f, 0.0f, 1, 0.0f, 1},
+        {"slack without waves", 0.2f, 0.0f, 0.0f, 5.0f, 0.9f, 0.436f, 1, 0.0f, 1},
+        {"no waves", 0.5f, 0.9f, 0.0f, 6.0f, 0.7f, 0.714f, 1, 0.0f, 0},
+        {"grain formula", 0.1f, -0.8f, 1.2f, 7.0f, 0.8f, 0.6f, 2, 0.0f, 1},
+        {"given critical velocity", 0.0f, 0.6f, 0.4f, 3.0f, 1.0f, 0.0f, 1, 0.3f, 1},
+    };
+    for (const StepCase& c : cases) {
+        test::SweepBench ref;
+        test::SweepBench vec;
+        for (test::SweepBench* b : {&ref, &vec}) {
+            shoal_grid(*b);
+            b->params.ibedtr = c.ibedtr;
+            b->params.ucsand = c.ucsand;
+            b->params.iswr = c.iswr;
+            b->set_up();
+            // A previous step's sand deficit at a few points.
+            for (int32_t i = 1; i <= b->nx; ++i)
+                b->ps->FSAND[i] = i % 4 == 0 ? 0.5f : (i == 1 || i == b->nx ? 1.0f : 0.0f);
+            bed_slope(b->nx, b->ps->NEWZB, b->ps->X, b->ps->SLOPE, c.velocity >= 0.0f);
+        }
+        ForcingSample f;
+        f.level = c.level;
+        f.velocity = c.velocity;
+        f.sin_f = f.sin_e = c.sin_a;
+        f.cos_f = f.cos_e = c.cos_a;
+        f.hs = c.hs;
+        f.tp = c.tp;
+        const WaveStepConstants wc = wave_step_constants(c.tp, ref.sc);
+        set_sweep_path(SweepPath::scalar);
+        const SweepStep st_ref = step_references(ref.nx, f, wc, ref.rc, *ref.ps, *ref.sw);
+        sweep_step(ref.nx, ref.rc, st_ref, *ref.ps, *ref.sw, true);
+        set_sweep_path(SweepPath::automatic);
+        const SweepStep st_vec = step_references(vec.nx, f, wc, vec.rc, *vec.ps, *vec.sw);
+        sweep_step(vec.nx, vec.rc, st_vec, *vec.ps, *vec.sw, true);
+
+        const ProfileState& a = *ref.ps;
+        const ProfileState& v = *vec.ps;
+        const int32_t nx = ref.nx;
+        expect_close(a.DEPTH, v.DEPTH, nx, "DEPTH", c.name);
+        expect_close(a.UM, v.UM, nx, "UM", c.name);
+        expect_close(a.FI, v.FI, nx, "FI", c.name);
+        expect_close(a.UME, v.UME, nx, "UME", c.name);
+        expect_close(a.R, v.R, nx, "R", c.name);
+        expect_close(a.UMAX, v.UMAX, nx, "UMAX", c.name);
+        expect_close(a.USTAR, v.USTAR, nx, "U*", c.name);
+        expect_close(a.BSEFF, v.BSEFF, nx, "BSEFF", c.name);
+        expect_close(a.BLTEQ, v.BLTEQ, nx, "BLTEQ", c.name);
+        expect_close(a.SLTEQ, v.SLTEQ, nx, "SLTEQ", c.name);
+        expect_close(a.SLT, v.SLT, nx, "SLT", c.name);
+        expect_close(a.QSAND, v.QSAND, nx, "QSAND", c.name);
+        expect_close(a.MLTEQ, v.MLTEQ, nx, "MLTEQ", c.name);
+        expect_close(a.MLT, v.MLT, nx, "MLT", c.name);
+        expect_close(a.CMUDE, v.CMUDE, nx, "CMUDE", c.name);
+        EXPECT_NEAR(vec.sw->ucr[st_vec.inflow], ref.sw->ucr[st_ref.inflow], 1e-5f) << c.name;
+        // The same interior dry points are kept through the bed update.
+        ASSERT_EQ(vec.sw->dry_count, ref.sw->dry_count) << c.name;
+        std::vector<int32_t> dry_ref(ref.sw->dry_points, ref.sw->dry_points + ref.sw->dry_count);
+        std::vector<int32_t> dry_vec(vec.sw->dry_points, vec.sw->dry_points + vec.sw->dry_count);
+        std::sort(dry_vec.begin(), dry_vec.end());
+        EXPECT_EQ(dry_vec, dry_ref) << c.name;
+    }
+}
+
+// A step that is not reported keeps the angle of the two end points, which
+// the next step's inflow point falls back on in slack water.
+TEST_F(SweepPaths, EndPointAnglesKeptOnSilentSteps) {
+    test::SweepBench b;
+    shoal_grid(b);
+    b.set_up();
+    ForcingSample f;
+    f.level = 0.3f;
+    f.velocity = 0.6f;
+    f.sin_f = f.sin_e = 0.8f;
+    f.cos_f = f.cos_e = 0.6f;
+    f.hs = 0.5f;
+    f.tp = 5.0f;
+    const WaveStepConstants wc = wave_step_constants(f.tp, b.sc);
+    const SweepStep st = step_references(b.nx, f, wc, b.rc, *b.ps, *b.sw);
+    sweep_step(b.nx, b.rc, st, *b.ps, *b.sw, false);
+    EXPECT_NEAR(b.ps->FI[1], st.fi_inflow, 1e-4f);
+    EXPECT_GT(b.ps->FI[b.nx], 0.0f);
+    EXPECT_LT(b.ps->FI[b.nx], 90.0f);
+}
+
+// The lines of a report, without the elapsed-time line (the run clock).
+std::vector<std::string> report_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (line.find("elapsed time") == std::string::npos) lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> fields(const std::string& line) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && line[i] == ' ')
+            ++i;
+        const size_t j = line.find(' ', i);
+        const size_t end = j == std::string::npos ? line.size() : j;
+        if (end > i) out.push_back(line.substr(i, end - i));
+        i = end;
+    }
+    return out;
+}
+
+// Decimals of a fixed-point number, or -1 when the field is not one.
+int decimals_of(const std::string& f) {
+    const size_t dot = f.find('.');
+    if (dot == std::string::npos) return -1;
+    char* end = nullptr;
+    std::strtod(f.c_str(), &end);
+    if (end != f.c_str() + f.size()) return -1;
+    return static_cast<int>(f.size() - dot - 1);
+}
+
+// Every line has the same layout; a fixed-point field may differ by one
+// unit of its last decimal, everything else must be identical.
+void expect_same_report(const std::string& scalar, const std::string& vector,
+                        const std::string& deck) {
+    const std::vector<std::string> a = report_lines(scalar);
+    const std::vector<std::string> b = report_lines(vector);
+    ASSERT_EQ(a.size(), b.size()) << deck;
+    int32_t faults = 0;
+    for (size_t k = 0; k < a.size() && faults < 10; ++k) {
+        if (a[k] == b[k]) continue;
+        const std::vector<std::string> fa = fields(a[k]);
+        const std::vector<std::string> fb = fields(b[k]);
+        if (a[k].size() != b[k].size() || fa.size() != fb.size()) {
+            ADD_FAILURE() << deck << " line " << k + 1 << " differs in layout:\n"
+                          << a[k] << "\n"
+                          << b[k];
+            ++faults;
+            continue;
+        }
+        for (size_t m = 0; m < fa.size(); ++m) {
+            if (fa[m] == fb[m]) continue;
+            const int d = decimals_of(fa[m]);
+            const bool numeric = d >= 0 && decimals_of(fb[m]) == d;
+            const double unit = numeric ? std::pow(10.0, -d) : 0.0;
+            if (!numeric || std::fabs(std::strtod(fa[m].c_str(), nullptr) -
+                                      std::strtod(fb[m].c_str(), nullptr)) > 1.0001 * unit) {
+                ADD_FAILURE() << deck << " line " << k + 1 << " field " << m + 1 << ": scalar "
+                              << fa[m] << ", vector " << fb[m];
+                ++faults;
+            }
+        }
+    }
+}
+
+struct Deck {
+    std::string id;
+    std::string text;
+};
+
+// Runs the decks in order in one working directory (a deck that writes a
+// time series comes before the one that reads it) and returns the reports.
+std::vector<std::string> run_decks(const std::vector<Deck>& decks, const fs::path& folder,
+                                   SweepPath path) {
+    set_sweep_path(path);
+    test::TempDir dir;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.is_regular_file() && entry.path().extension() != ".inp")
+            fs::copy_file(entry.path(), fs::path(dir.path) / entry.path().filename());
+    std::vector<std::string> reports;
+    for (const Deck& deck : decks) {
+        test::write_file(deck.id + ".inp", deck.text);
+        const test::ProgramResult r = test::run_in_process(deck.id + "\n1\n");
+        EXPECT_EQ(r.status, 0) << deck.id << ": " << r.err;
+        reports.push_back(test::read_file(deck.id + ".out"));
+    }
+    set_sweep_path(SweepPath::automatic);
+    return reports;
+}
+
+void compare_paths(const std::vector<Deck>& decks, const fs::path& folder) {
+    const std::vector<std::string> scalar = run_decks(decks, folder, SweepPath::scalar);
+    const std::vector<std::string> vector = run_decks(decks, folder, SweepPath::automatic);
+    for (size_t k = 0; k < decks.size(); ++k)
+        expect_same_report(scalar[k], vector[k], decks[k].id);
+}
+
+// Every example deck, one day each; writing decks (table < 0) first.
+TEST_F(SweepPaths, ExampleReportsAgree) {
+    const fs::path examples = test::source_path("examples");
+    int32_t count = 0;
+    for (const auto& folder : fs::directory_iterator(examples)) {
+        if (!folder.is_directory()) continue;
+        std::vector<Deck> decks;
+        for (const auto& file : fs::directory_iterator(folder.path()))
+            if (file.path().extension() == ".inp")
+                decks.push_back({file.path().stem().string(), test::read_file(file.path())});
+        std::sort(decks.begin(), decks.end(), [](const Deck& a, const Deck& b) {
+            const bool wa = a.text.find("'table ' -") != std::string::npos;
+            const bool wb = b.text.find("'table ' -") != std::string::npos;
+            return wa != wb ? wa : a.id < b.id;
+        });
+        count += static_cast<int32_t>(decks.size());
+        compare_paths(decks, folder.path());
+    }
+    EXPECT_GT(count, 0);
+}
+
+// The benchmark decks of 100 and 1000 points (four chunks of the vector
+// path in either direction), shortened to a time step of 1 min and reported
+// at the first and the last step. A much longer step makes the explicit bed
+// update amplify any difference of rounding from step to step.
+TEST_F(SweepPaths, BenchmarkDeckReportsAgree) {
+    std::vector<Deck> decks;
+    for (const char* id : {"bench100", "bench1000"}) {
+        std::string text =
+            test::read_file(test::source_path(std::string("bench/decks/") + id + ".inp"));
+        const size_t dt = text.find("'deltat' 4.0");
+        const size_t rf = text.find("'resfle' -4");
+        ASSERT_NE(dt, std::string::npos);
+        ASSERT_NE(rf, std::string::npos);
+        text.replace(dt, 12, "'deltat' 60 ");
+        text.replace(text.find("'resfle' -4"), 11, "'resfle' 1 0");
+        decks.push_back({id, text});
+    }
+    compare_paths(decks, test::source_path("bench/decks"));
+}
+
+} // namespace
+} // namespace braxlin

@@ -73,4 +73,9 @@ inline constexpr const char* TRAJECT_EOF = "end of file inside the traject table
 inline constexpr const char* STEPS_TOO_MANY =
     "number of time steps is more than 2147483647: lower the number of days or raise deltat";
 
+// Warning on standard error when BRAXLIN_THREADS is not a whole number from
+// 0 to 64; the run then chooses its thread count itself.
+inline constexpr const char* THREADS_ENV_IGNORED =
+    "braxlin: BRAXLIN_THREADS is not a thread count from 0 to 64; ignored";
+
 } // namespace braxlin::msg

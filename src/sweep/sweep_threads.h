@@ -1,0 +1,40 @@
+// How many threads sweep one run. The grid is cut into segments, one per
+// thread; each thread computes its segment's local pass, bed slope and bed
+// update, and only the carried loads pass from segment to segment, in the
+// direction of the current. The carry recurrence runs in the same order as
+// on one thread, so every result is the same for any number of threads.
+#pragma once
+
+#include <cstdint>
+
+namespace braxlin {
+
+// The number of threads a run asks for: n > 0 exactly n (as far as the grid
+// has segments for them), 0 automatic. Set before a run; the command line's
+// --threads sets it. Without a call the BRAXLIN_THREADS environment variable
+// gives the number (0 or unset: automatic).
+void set_thread_count(int32_t n);
+
+// The requested count after the environment: n > 0, or 0 for automatic.
+int32_t requested_thread_count();
+
+// The processors this process may run on (its CPU affinity mask), at least 1.
+int32_t usable_processors();
+
+// Fewest grid points per thread in the automatic choice: below this a
+// thread's share of a step is too short to pay for the hand-over between
+// threads.
+inline constexpr int32_t AUTO_POINTS_PER_THREAD = 500;
+
+// Fewest points of a segment when a count is asked for explicitly.
+inline constexpr int32_t MIN_SEGMENT_POINTS = 16;
+
+// Upper bound on the threads of one run.
+inline constexpr int32_t MAX_THREADS = 64;
+
+// The threads that sweep a grid of nx points: the requested count limited
+// by the segments the grid holds; automatic takes one thread per
+// AUTO_POINTS_PER_THREAD points, at most the usable processors.
+int32_t threads_for_grid(int32_t nx);
+
+} // namespace braxlin

@@ -76,7 +76,6 @@ void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState
 
     // The sweep's scratch arrays live for the whole run.
     auto sw = std::make_unique<SweepScratch>();
-    const SweepConstants rc = sweep_constants(params, sc);
     set_up_sweep_geometry(nx, params, ps, *sw);
     int32_t wave_class = 1;
     float flux_sum = 0.0f;
@@ -113,9 +112,9 @@ void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState
         const bool due = output_due(schedule, params, k, t, days, nsteps, out.console);
         const bool report = due || k == nsteps;
 
-        const SweepStep st = step_references(nx, forcing, wc, rc, ps, *sw);
-        if (rc.slope_on) bed_slope(nx, ps.NEWZB, ps.X, ps.SLOPE, st.flood);
-        sweep_step(nx, rc, st, ps, *sw, report);
+        const SweepStep st = step_references(nx, forcing, wc, sc, ps, *sw);
+        if (sc.slope_on) bed_slope(nx, ps.NEWZB, ps.X, ps.SLOPE, st.flood);
+        sweep_step(nx, sc, st, ps, *sw, report);
         add_boundary_flux(flux_sum, nx, ps);
 
         bed_update(nx, sc.rhod, params.deltat, ps.X, ps.BSEFF, forcing.velocity, ps.NEWZB, ps.HARD,

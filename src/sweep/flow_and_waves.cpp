@@ -3,8 +3,6 @@
 
 #include <cmath>
 
-#include "sweep/point_processes.h"
-
 namespace braxlin {
 
 TurbulenceSources turbulence_sources(int32_t nx, const float* X, float xrfld, float xrebb) {
@@ -56,7 +54,7 @@ void set_up_sweep_geometry(int32_t nx, const ModelParameters& params, const Prof
 }
 
 SweepStep step_references(int32_t nx, const ForcingSample& forcing, const WaveStepConstants& wc,
-                          const SweepConstants& rc, const ProfileState& ps,
+                          const StreamConstants& rc, const ProfileState& ps,
                           const SweepScratch& sw) {
     SweepStep st;
     st.flood = forcing.velocity >= 0.0f;
@@ -110,25 +108,6 @@ SweepStep step_references(int32_t nx, const ForcingSample& forcing, const WaveSt
         flow_and_waves_at(rc, st, ps.NEWZB[st.inflow], ps.BS[st.inflow], st.r[st.inflow], false);
     if (!f.dry && f.um > SLACK_VELOCITY) st.fi_inflow = current_angle(f.ux, f.um);
     return st;
-}
-
-void flow_and_waves(int32_t i, const SweepConstants& rc, const SweepStep& st, ProfileState& ps,
-                    SweepScratch& sw) {
-    const FlowAtPoint<float> f = flow_and_waves_at(rc, st, ps.NEWZB[i], ps.BS[i], st.r[i], true);
-    ps.DEPTH[i] = f.h;
-    ps.R[i] = st.r[i];
-    ps.UM[i] = f.um;
-    ps.FI[i] = f.fi;
-    ps.BSEFF[i] = f.bseff;
-    ps.UMAX[i] = f.umax;
-    ps.UME[i] = f.ume;
-    ps.USTAR[i] = f.ustar;
-    sw.cprime[i] = f.cprime;
-    sw.log_h[i] = f.log_h;
-    sw.width[i] = f.width;
-    sw.path[i] = f.path;
-    sw.theta[i] = f.theta;
-    sw.dry[i] = f.dry ? 1 : 0;
 }
 
 } // namespace braxlin

@@ -4,12 +4,20 @@
 // each point the water depth, the current vector, the effective width, the
 // orbital velocity of the waves, the effective and bed shear velocities and
 // the Shields parameter of current and waves.
+//
+// The formulas at a point are a template over the lane type (see
+// lane_math.h): the scalar path computes one point with `float`, the vector
+// path eight points at once. A dry point (water depth below DRY_DEPTH, or a
+// roughness value C' that is not positive) carries no current or waves; its
+// values are selected at the end, after the formulas of a wet point.
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "model/model_parameters.h"
 #include "model/model_types.h"
+#include "sweep/lane_math.h"
 #include "sweep/stream_constants.h"
 #include "sweep/sweep_state.h"
 
@@ -33,6 +41,110 @@ float turbulence_coefficient(float d, float ro, float l1, float l2);
 void set_up_sweep_geometry(int32_t nx, const ModelParameters& params, const ProfileState& ps,
                            SweepScratch& sw);
 
+// The comparison result of a lane type: bool for float.
+template <class L> using LaneMask = decltype(std::declval<L>() < std::declval<L>());
+
+// Flow and waves at a point.
+template <class L> struct FlowAtPoint {
+    LaneMask<L> dry;
+    L h;      // water depth (m)
+    L log_h;  // log10 of the water depth (0 at a dry point)
+    L cprime; // roughness value C' (0 at a dry point)
+    L ux;     // velocity along X, with the sign of the current (m/s)
+    L um;     // magnitude of the velocity (m/s)
+    L fi;     // angle of the current with the berm line (deg)
+    L bseff;  // effective width of the streamtube (m)
+    L umax;   // orbital velocity at the bed (m/s)
+    L ume;    // effective velocity (m/s)
+    L ustar;  // bed shear velocity (m/s)
+    L width;  // flow width W across the current (m)
+    L path;   // path length along the current per unit X
+    L theta;  // Shields parameter (first bed-load formula, else 0)
+};
+
+// Angle of the current with the berm line (deg), signed like ux.
+template <class L> L current_angle(L ux, L um) {
+    using namespace lane;
+    L m = abs_(ux) / um;
+    m = select(m > 1.0f, L(1.0f), m);
+    return asin_(select(ux < 0.0f, -m, m)) / DEGRAD;
+}
+
+// Flow and waves at a point of bed depth newzb, streamtube width bs and
+// turbulence coefficient r. The angle FI is computed when `with_angle` is
+// set; otherwise every point gets the angle of the inflow point.
+template <class L>
+FlowAtPoint<L> flow_and_waves_at(const StreamConstants& rc, const SweepStep& st, L newzb, L bs, L r,
+                                 bool with_angle) {
+    using namespace lane;
+    using M = LaneMask<L>;
+    // Water depth, roughness value, and the current: along X the discharge
+    // of the streamtube passes the local cross-section; along the berm the
+    // velocity scales with depth and roughness.
+    const L h = st.level + newzb;
+    const L log_h = log10_(h);
+    const L ci = 5.75f * log_h + rc.c0;
+    const M dry = (h < DRY_DEPTH) | (ci <= 0.0f);
+    const L ux = st.q / (bs * h) * st.sin_a;
+    L uy = 0.0f;
+    if (st.along_berm)
+        uy = st.velocity_cos * pow_ratio_(h, log_h, L(st.href), L(st.log10_href), rc.rnp_half) *
+             (ci / st.c1);
+    const L um = sqrt_(ux * ux + uy * uy);
+    const L abs_ux = abs_(ux);
+
+    // Where the current is practically zero the point takes the angle of the
+    // inflow point, the full width and the path factor 1 / sin a.
+    const M moving = um > SLACK_VELOCITY;
+    L fi = st.fi_inflow;
+    if (with_angle) fi = select(moving, current_angle(ux, um), L(st.fi_inflow));
+    // Width across the current through which the discharge passes.
+    const L w = select(moving, abs_(st.q / (um * h)), bs);
+    const L bs_slack = bs / st.sin_a;
+    const L bseff = select(moving, (um / abs_ux) * w, bs_slack);
+    const L p = select(um < SLACK_VELOCITY, L(st.path_slack), um / abs_ux);
+
+    // Wave number from an explicit approximation of the dispersion
+    // relation, then the orbital velocity amplitude at the bed. Without
+    // waves (Hs = 0 with a positive period) the amplitude is exactly 0.
+    L umax = 0.0f;
+    if (st.waves) {
+        const L k0h = h / st.lk;
+        const L kh = k0h / pow_(1.0f - exp_(-pow_1_25_(k0h)), 0.4f);
+        umax = st.pi_hs / (st.tp * sinh_(kh));
+    }
+    const L ume = abs_(r * um) + rc.game_wave * umax;
+    const L ustar = ume / ci;
+
+    L theta = 0.0f;
+    if (rc.grain_formula) {
+        // Wave friction factor, then the Shields parameter of the orbital
+        // motion and the mean current together.
+        const L e = exp_(-6.0f + 5.2f * pow_(st.tp * umax / rc.two_pi_d90, -0.19f));
+        const L fw = select(e < 0.3f, e, L(0.3f));
+        const L uc = um / ci;
+        theta = (0.5f * fw * (umax * umax) + uc * uc) / rc.theta_d;
+    }
+
+    FlowAtPoint<L> f;
+    const L zero = 0.0f;
+    f.dry = dry;
+    f.h = h;
+    f.log_h = select(dry, zero, log_h);
+    f.cprime = select(dry, zero, ci);
+    f.ux = select(dry, zero, ux);
+    f.um = select(dry, zero, um);
+    f.fi = select(dry, L(st.fi_inflow), fi);
+    f.bseff = select(dry, bs_slack, bseff);
+    f.umax = select(dry, zero, umax);
+    f.ume = select(dry, zero, ume);
+    f.ustar = select(dry, zero, ustar);
+    f.width = select(dry, bs, w);
+    f.path = select(dry, L(st.path_slack), p);
+    f.theta = select(dry, zero, theta);
+    return f;
+}
+
 // True when a point of water depth h and roughness value c' is dry.
 inline bool point_is_dry(float h, float cprime) {
     return h < DRY_DEPTH || cprime <= 0.0f;
@@ -41,12 +153,7 @@ inline bool point_is_dry(float h, float cprime) {
 // The references of the step, from the forcing (level, velocity, angle
 // factors, Hs, Tp) and the wave constants of the step.
 SweepStep step_references(int32_t nx, const ForcingSample& forcing, const WaveStepConstants& wc,
-                          const SweepConstants& rc, const ProfileState& ps, const SweepScratch& sw);
-
-// Flow and waves at point i: writes DEPTH, UM, FI, BSEFF, R, UMAX, UME and
-// USTAR of the point, and C', log10(h), W, P, theta and the dry mark to the
-// scratch arrays.
-void flow_and_waves(int32_t i, const SweepConstants& rc, const SweepStep& st, ProfileState& ps,
-                    SweepScratch& sw);
+                          const StreamConstants& rc, const ProfileState& ps,
+                          const SweepScratch& sw);
 
 } // namespace braxlin

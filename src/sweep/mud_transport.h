@@ -1,19 +1,55 @@
 // Mud transport at a point of the sweep: the equilibrium mud transport and
 // concentration, and the adaptation step of the mud load towards its
-// equilibrium over the path from the previous point.
+// equilibrium over the path from the previous point. The adapted mud load
+// carried from point to point is completed by the carry pass of the sweep.
+// The formulas are a template over the lane type, like those of flow and
+// waves.
 #pragma once
 
-#include <cstdint>
+#include <limits>
 
-#include "model/model_types.h"
+#include "sweep/flow_and_waves.h"
+#include "sweep/lane_math.h"
+#include "sweep/stream_constants.h"
 #include "sweep/sweep_state.h"
 
 namespace braxlin {
 
-// The local part of the mud transport at point i (after the sand transport
-// of the point, whose adaptation base factor it uses): writes MLTEQ and
-// CMUDE, and the adaptation step Am to the scratch arrays.
-void mud_transport(int32_t i, const SweepConstants& rc, const SweepStep& st, ProfileState& ps,
-                   SweepScratch& sw);
+// Mud transport at a point.
+template <class L> struct MudAtPoint {
+    L mlteq;     // equilibrium mud transport MLTEQ (kg/s)
+    L cmude;     // equilibrium mud concentration CMUDE (kg/m3)
+    L adapt_mud; // adaptation step Am of the mud load
+};
+
+// The local part of the mud transport at a point, after its sand transport
+// (whose adaptation base factor it uses). The concentration is computed
+// when `with_concentration` is set, else left 0.
+template <class L>
+MudAtPoint<L> mud_transport_at(const StreamConstants& rc, const SweepStep& st,
+                               const FlowAtPoint<L>& f, L adapt_base, L pmud, L dx,
+                               bool with_concentration) {
+    using namespace lane;
+    const L ume = f.ume;
+    const L w = f.width;
+
+    const L zm = rc.wsmud / f.ustar;
+    const L am = adapt_base * zm * (1.0f + 2.0f * zm);
+
+    L excess = ume - rc.ucmud;
+    excess = select(excess > 0.0f, excess, L(0.0f));
+    const L mlteq = st.s * pmud * rc.km * w * ume * excess;
+    // Without any effective velocity there is no equilibrium concentration.
+    L cmude = 0.0f;
+    if (with_concentration) cmude = select(ume > 0.0f, abs_(mlteq / (f.h * w * ume)), L(0.0f));
+    const L adapt = am * dx * f.path;
+
+    MudAtPoint<L> m;
+    const L zero = 0.0f;
+    m.mlteq = select(f.dry, zero, mlteq);
+    m.cmude = select(f.dry, zero, cmude);
+    m.adapt_mud = select(f.dry, L(std::numeric_limits<float>::infinity()), adapt);
+    return m;
+}
 
 } // namespace braxlin

@@ -42,6 +42,23 @@ StreamConstants compute_stream_constants(const ModelParameters& params) {
         sc.kb = 0.015f * params.gamb * params.rhos;
         sc.theta_d = 0.0f;
     }
+
+    sc.rnp_half = params.rnp / 2.0f;
+    sc.game_wave = 0.4f * params.game;
+    sc.gamsl10 = 10.0f * params.gamsl;
+    sc.two_pi_d90 = TWO_PI * params.d90;
+    sc.alfad = params.alfad;
+    sc.wsand = params.wsand;
+    sc.rncr = params.rncr;
+    sc.ucsand = params.ucsand;
+    sc.d50 = params.d50;
+    sc.log10_d50 = log10f(params.d50);
+    sc.wsmud = params.wsmud;
+    sc.ucmud = params.ucmud;
+    sc.iswr = params.iswr;
+    sc.grain_formula = grain_formula;
+    sc.slope_on = params.gamsl > 0.0f;
+    sc.mud_on = params.pmud < 0.0f;
     return sc;
 }
 

@@ -4,9 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "sweep/flow_and_waves.h"
-#include "sweep/mud_transport.h"
-#include "sweep/sand_transport.h"
+#include "sweep/local_pass.h"
 #include "sweep/sweep_path.h"
 #include "sweep/sweep_vector.h"
 
@@ -26,45 +24,35 @@ inline float relax(float previous, float step, float equilibrium) {
 
 } // namespace
 
-SweepConstants sweep_constants(const ModelParameters& params, const StreamConstants& sc) {
-    SweepConstants rc;
-    rc.c0 = sc.c0;
-    rc.ac = sc.ac;
-    rc.bc = sc.bc;
-    rc.us = sc.us;
-    rc.kss = sc.kss;
-    rc.kb = sc.kb;
-    rc.km = sc.km;
-    rc.theta_d = sc.theta_d;
-    rc.rnp_half = params.rnp / 2.0f;
-    rc.game_wave = 0.4f * params.game;
-    rc.gamsl10 = 10.0f * params.gamsl;
-    rc.two_pi_d90 = TWO_PI * params.d90;
-    rc.alfad = params.alfad;
-    rc.wsand = params.wsand;
-    rc.rncr = params.rncr;
-    rc.ucsand = params.ucsand;
-    rc.d50 = params.d50;
-    rc.log10_d50 = log10f(params.d50);
-    rc.wsmud = params.wsmud;
-    rc.ucmud = params.ucmud;
-    rc.iswr = params.iswr;
-    rc.grain_formula = params.ibedtr == 2;
-    rc.slope_on = params.gamsl > 0.0f;
-    rc.mud_on = params.pmud < 0.0f;
-    return rc;
-}
-
-void sweep_local(int32_t nx, const SweepConstants& rc, const SweepStep& st, ProfileState& ps,
+void sweep_local(int32_t nx, const StreamConstants& rc, const SweepStep& st, ProfileState& ps,
                  SweepScratch& sw) {
     for (int32_t i = 1; i <= nx; ++i) {
-        flow_and_waves(i, rc, st, ps, sw);
-        sand_transport(i, rc, st, ps, sw);
-        if (rc.mud_on) mud_transport(i, rc, st, ps, sw);
+        const PointInputs<float> in{ps.NEWZB[i], ps.BS[i],    st.r[i],  ps.PMUD[i],
+                                    ps.SLOPE[i], ps.FSAND[i], st.dx[i], i == st.inflow};
+        const LocalPoint<float> p = local_pass_at(rc, st, in, true, true);
+        ps.DEPTH[i] = p.flow.h;
+        ps.R[i] = st.r[i];
+        ps.UM[i] = p.flow.um;
+        ps.FI[i] = p.flow.fi;
+        ps.BSEFF[i] = p.flow.bseff;
+        ps.UMAX[i] = p.flow.umax;
+        ps.UME[i] = p.flow.ume;
+        ps.USTAR[i] = p.flow.ustar;
+        sw.dry[i] = p.flow.dry ? 1 : 0;
+        ps.SLTEQ[i] = p.sand.slteq;
+        sw.ucr[i] = p.sand.ucr;
+        sw.be[i] = p.sand.be;
+        sw.carry_weight[i] = p.sand.carry_weight;
+        sw.adapt_sand[i] = p.sand.adapt_sand;
+        if (rc.mud_on) {
+            ps.MLTEQ[i] = p.mud.mlteq;
+            ps.CMUDE[i] = p.mud.cmude;
+            sw.adapt_mud[i] = p.mud.adapt_mud;
+        }
     }
 }
 
-void sweep_carry(int32_t nx, const SweepConstants& rc, const SweepStep& st, ProfileState& ps,
+void sweep_carry(int32_t nx, const StreamConstants& rc, const SweepStep& st, ProfileState& ps,
                  const SweepScratch& sw) {
     // A dry point passes nothing on: its carry weight of 1 and infinite
     // adaptation steps set the carried loads to its own loads, which are 0,
@@ -126,7 +114,7 @@ void restore_dry_beds(ProfileState& ps, const SweepScratch& sw) {
     }
 }
 
-void sweep_step(int32_t nx, const SweepConstants& rc, const SweepStep& st, ProfileState& ps,
+void sweep_step(int32_t nx, const StreamConstants& rc, const SweepStep& st, ProfileState& ps,
                 SweepScratch& sw, bool full) {
     if (sweep_path() == SweepPath::automatic && vector_sweep_available()) {
         sweep_vector(nx, rc, st, ps, sw, full);

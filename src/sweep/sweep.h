@@ -12,11 +12,11 @@
 
 namespace braxlin {
 
-void sweep_local(int32_t nx, const SweepConstants& rc, const SweepStep& st, ProfileState& ps,
+void sweep_local(int32_t nx, const StreamConstants& rc, const SweepStep& st, ProfileState& ps,
                  SweepScratch& sw);
 
 // Writes BLTEQ, SLT, QSAND and (with the mud switch on) MLT at every point.
-void sweep_carry(int32_t nx, const SweepConstants& rc, const SweepStep& st, ProfileState& ps,
+void sweep_carry(int32_t nx, const StreamConstants& rc, const SweepStep& st, ProfileState& ps,
                  const SweepScratch& sw);
 
 // Lists the interior dry points of the step with their beds before the
@@ -30,7 +30,7 @@ void restore_dry_beds(ProfileState& ps, const SweepScratch& sw);
 // two passes; both list the interior dry points. `full` marks a reporting
 // step: the vector path then also writes the values that only the report
 // shows, which the scalar path writes in every step.
-void sweep_step(int32_t nx, const SweepConstants& rc, const SweepStep& st, ProfileState& ps,
+void sweep_step(int32_t nx, const StreamConstants& rc, const SweepStep& st, ProfileState& ps,
                 SweepScratch& sw, bool full);
 
 } // namespace braxlin

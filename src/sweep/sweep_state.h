@@ -1,5 +1,5 @@
-// What the sweep over the grid points works with: the run constants of the
-// per-point formulas, the references of one time step, and the per-point
+// What the sweep over the grid points works with besides the run constants
+// (stream_constants.h): the references of one time step, and the per-point
 // scratch values handed from the local pass (everything that depends only on
 // the point and the step) to the short sequential pass that carries the bed
 // load and the adapted suspended and mud loads along the current.
@@ -21,35 +21,6 @@ inline constexpr float DRY_DEPTH = 0.05f;
 
 // Below this velocity (m/s) the current counts as practically zero.
 inline constexpr float SLACK_VELOCITY = 1e-6f;
-
-// Run constants of the per-point formulas, gathered once so that the sweep
-// reads them from one small record.
-struct SweepConstants {
-    float c0 = 0.0f;
-    float ac = 0.0f;
-    float bc = 0.0f;
-    float us = 0.0f;
-    float kss = 0.0f;
-    float kb = 0.0f;
-    float km = 0.0f;
-    float theta_d = 0.0f;
-    float rnp_half = 0.0f;   // exponent of the depth ratio of the along-berm velocity
-    float game_wave = 0.0f;  // 0.4 game: weight of the orbital velocity in UME
-    float gamsl10 = 0.0f;    // 10 gamsl: slope weight of the bed-slope factor
-    float two_pi_d90 = 0.0f; // 2 pi d90 (m)
-    float alfad = 0.0f;
-    float wsand = 0.0f;
-    float rncr = 0.0f;
-    float ucsand = 0.0f;
-    float d50 = 0.0f;
-    float log10_d50 = 0.0f;
-    float wsmud = 0.0f;
-    float ucmud = 0.0f;
-    int32_t iswr = 0;
-    bool grain_formula = false; // first bed-load formula (Shields parameter of current and waves)
-    bool slope_on = false;      // the bed-slope factor is in use
-    bool mud_on = false;        // mud transport is computed
-};
 
 // References of one time step, fixed before the sweep starts.
 struct SweepStep {
@@ -89,16 +60,8 @@ struct SweepScratch {
     alignas(64) float dx_flood[NPROFILE]; // |X(i) - X(i-1)|
     alignas(64) float dx_ebb[NPROFILE];   // |X(i) - X(i+1)|
 
-    // From flow and waves to the transports.
-    alignas(64) float cprime[NPROFILE]; // roughness value C' (0 at a dry point)
-    alignas(64) float log_h[NPROFILE];  // log10 of the water depth
-    alignas(64) float width[NPROFILE];  // flow width W across the current (m)
-    alignas(64) float path[NPROFILE];   // path length along the current per unit X
-    alignas(64) float theta[NPROFILE];  // Shields parameter (first bed-load formula)
-    alignas(64) uint8_t dry[NPROFILE];  // 1 at a dry point
-
-    // From the local transport formulas to the carry pass.
-    alignas(64) float adapt_base[NPROFILE];   // adaptation base factor a (1/m)
+    // From the local pass to the carry pass and the bed update.
+    alignas(64) uint8_t dry[NPROFILE];        // 1 at a dry point
     alignas(64) float ucr[NPROFILE];          // critical velocity of the sand bed (m/s)
     alignas(64) float be[NPROFILE];           // equilibrium bed load (kg/s)
     alignas(64) float carry_weight[NPROFILE]; // share by which B moves towards BE
@@ -113,7 +76,5 @@ struct SweepScratch {
     float kept_dmud[NPROFILE];
     float kept_pmud[NPROFILE];
 };
-
-SweepConstants sweep_constants(const ModelParameters& params, const StreamConstants& sc);
 
 } // namespace braxlin

@@ -16,7 +16,7 @@
 #include <limits>
 
 #include "sweep/lane_vec8.h"
-#include "sweep/point_processes.h"
+#include "sweep/local_pass.h"
 
 namespace braxlin {
 
@@ -66,7 +66,7 @@ inline void keep_dry_points(int dry, int32_t i, int32_t nx, const ProfileState& 
 }
 
 template <bool Full>
-void local_chunk(int32_t lo, int32_t hi, int32_t nx, const SweepConstants& rc, const SweepStep& st,
+void local_chunk(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& rc, const SweepStep& st,
                  ProfileState& ps, SweepScratch& sw, CarryChunk& cc) {
     const __m256i lane_index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i inflow_index = _mm256_set1_epi32(st.inflow);
@@ -76,14 +76,14 @@ void local_chunk(int32_t lo, int32_t hi, int32_t nx, const SweepConstants& rc, c
         // step's inflow point falls back on it in slack water.
         const bool angle = Full || i == 1 || (i <= nx && nx <= i + 7);
         const Vec8 r = load8(&st.r[i]);
-        const FlowAtPoint<Vec8> f =
-            flow_and_waves_at(rc, st, load8(&ps.NEWZB[i]), load8(&ps.BS[i]), r, angle);
         const Mask8 inflow{_mm256_castsi256_ps(
             _mm256_cmpeq_epi32(_mm256_add_epi32(_mm256_set1_epi32(i), lane_index), inflow_index))};
-        const Vec8 pmud = load8(&ps.PMUD[i]);
-        const Vec8 dx = load8(&st.dx[i]);
-        const SandAtPoint<Vec8> s = sand_transport_at(rc, st, f, pmud, load8(&ps.SLOPE[i]),
-                                                      load8(&ps.FSAND[i]), dx, inflow);
+        const PointInputs<Vec8> in{
+            load8(&ps.NEWZB[i]), load8(&ps.BS[i]), r,     load8(&ps.PMUD[i]), load8(&ps.SLOPE[i]),
+            load8(&ps.FSAND[i]), load8(&st.dx[i]), inflow};
+        const LocalPoint<Vec8> p = local_pass_at(rc, st, in, angle, Full);
+        const FlowAtPoint<Vec8>& f = p.flow;
+        const SandAtPoint<Vec8>& s = p.sand;
 
         store8(&ps.BSEFF[i], f.bseff);
         store8(&ps.SLTEQ[i], s.slteq);
@@ -92,7 +92,7 @@ void local_chunk(int32_t lo, int32_t hi, int32_t nx, const SweepConstants& rc, c
         store8(&cc.b_add[k], s.carry_weight * s.be);
         relax_factors(s.adapt_sand, s.slteq, &cc.s_keep[k], &cc.s_add[k]);
         if (rc.mud_on) {
-            const MudAtPoint<Vec8> m = mud_transport_at(rc, st, f, s.adapt_base, pmud, dx, Full);
+            const MudAtPoint<Vec8>& m = p.mud;
             store8(&ps.MLTEQ[i], m.mlteq);
             relax_factors(m.adapt_mud, m.mlteq, &cc.m_keep[k], &cc.m_add[k]);
             if (Full) store8(&ps.CMUDE[i], m.cmude);
@@ -115,7 +115,7 @@ void local_chunk(int32_t lo, int32_t hi, int32_t nx, const SweepConstants& rc, c
 // The carry pass over the points lo..hi of a chunk, in the direction of the
 // current; at the inflow point the equilibrium loads enter, or nothing.
 template <bool Full>
-void carry_chunk(int32_t lo, int32_t hi, const SweepConstants& rc, const SweepStep& st,
+void carry_chunk(int32_t lo, int32_t hi, const StreamConstants& rc, const SweepStep& st,
                  ProfileState& ps, const CarryChunk& cc, CarriedLoads& c) {
     const int32_t dir = st.flood ? 1 : -1;
     const int32_t first = st.flood ? lo : hi;
@@ -147,7 +147,7 @@ void carry_chunk(int32_t lo, int32_t hi, const SweepConstants& rc, const SweepSt
 }
 
 template <bool Full>
-void sweep_chunks(int32_t nx, const SweepConstants& rc, const SweepStep& st, ProfileState& ps,
+void sweep_chunks(int32_t nx, const StreamConstants& rc, const SweepStep& st, ProfileState& ps,
                   SweepScratch& sw) {
     CarryChunk cc;
     CarriedLoads carried;
@@ -168,7 +168,7 @@ bool sweep_vector_built() {
     return true;
 }
 
-void sweep_vector(int32_t nx, const SweepConstants& rc, const SweepStep& st, ProfileState& ps,
+void sweep_vector(int32_t nx, const StreamConstants& rc, const SweepStep& st, ProfileState& ps,
                   SweepScratch& sw, bool full) {
     if (nx < 1) return;
     if (full)
@@ -187,7 +187,7 @@ bool sweep_vector_built() {
     return false;
 }
 
-void sweep_vector(int32_t, const SweepConstants&, const SweepStep&, ProfileState&, SweepScratch&,
+void sweep_vector(int32_t, const StreamConstants&, const SweepStep&, ProfileState&, SweepScratch&,
                   bool) {}
 
 } // namespace braxlin

@@ -18,7 +18,7 @@ bool sweep_vector_built();
 // interior dry points with their kept beds. With `full` set (a reporting
 // step) it also writes every other value the report shows (DEPTH, R, UM,
 // FI, UMAX, UME, U*, BLTEQ, SLT, CMUDE) and the critical velocities.
-void sweep_vector(int32_t nx, const SweepConstants& rc, const SweepStep& st, ProfileState& ps,
+void sweep_vector(int32_t nx, const StreamConstants& rc, const SweepStep& st, ProfileState& ps,
                   SweepScratch& sw, bool full);
 
 } // namespace braxlin

@@ -10,6 +10,7 @@
 #include "model/model_types.h"
 #include "run/time_loop.h"
 #include "sweep/flow_and_waves.h"
+#include "sweep/local_pass.h"
 #include "sweep/stream_constants.h"
 #include "sweep/sweep.h"
 #include "sweep/sweep_state.h"
@@ -77,7 +78,6 @@ struct SweepBench {
     std::unique_ptr<SweepScratch> sw = std::make_unique<SweepScratch>();
     int32_t nx = 0;
     StreamConstants sc;
-    SweepConstants rc;
     SweepStep st;
 
     void grid(int32_t n, float dx, float zb, float hard, float bs) {
@@ -94,7 +94,6 @@ struct SweepBench {
     // Sets the run up from params and the grid (call after changing either).
     void set_up() {
         sc = compute_stream_constants(params);
-        rc = sweep_constants(params, sc);
         initialise_bed(nx, *ps);
         set_up_sweep_geometry(nx, params, *ps, *sw);
     }
@@ -110,9 +109,17 @@ struct SweepBench {
         f.hs = hs;
         f.tp = tp;
         const WaveStepConstants wc = wave_step_constants(tp, sc);
-        st = step_references(nx, f, wc, rc, *ps, *sw);
-        sweep_local(nx, rc, st, *ps, *sw);
-        sweep_carry(nx, rc, st, *ps, *sw);
+        st = step_references(nx, f, wc, sc, *ps, *sw);
+        sweep_local(nx, sc, st, *ps, *sw);
+        sweep_carry(nx, sc, st, *ps, *sw);
+    }
+
+    // The local pass at point i of the last sweep: the values handed from
+    // flow and waves to the transports without being stored.
+    LocalPoint<float> point(int32_t i) const {
+        const PointInputs<float> in{ps->NEWZB[i], ps->BS[i],    st.r[i],  ps->PMUD[i],
+                                    ps->SLOPE[i], ps->FSAND[i], st.dx[i], i == st.inflow};
+        return local_pass_at(sc, st, in, true, true);
     }
 };
 

@@ -22,8 +22,8 @@ TEST(SimFlowAndWaves, WorkedPoint) {
     EXPECT_NEAR(b.st.c_inflow, 15.974f, 1e-3f);
     EXPECT_NEAR(ps.UM[1], 0.700f, 1e-6f);
     EXPECT_FLOAT_EQ(ps.FI[1], 90.0f);
-    EXPECT_NEAR(b.sw->width[1], 10.0f, 1e-5f);
-    EXPECT_FLOAT_EQ(b.sw->path[1], 1.0f);
+    EXPECT_NEAR(b.point(1).flow.width, 10.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(b.point(1).flow.path, 1.0f);
     EXPECT_NEAR(ps.BSEFF[1], 10.0f, 1e-5f);
     EXPECT_NEAR(ps.UMAX[1], 0.5716f, 1e-4f);
     EXPECT_NEAR(ps.UME[1], 0.9286f, 1e-4f);
@@ -45,7 +45,7 @@ TEST(SimSandTransport, WorkedPoint) {
     EXPECT_FLOAT_EQ(ps.SLT[1], ps.SLTEQ[1]);
     EXPECT_NEAR(ps.BLTEQ[1], 0.317f, 5e-4f);
     EXPECT_NEAR(ps.QSAND[1], 5.30f, 5e-3f);
-    EXPECT_NEAR(sw.adapt_base[1], 0.288f, 5e-4f);
+    EXPECT_NEAR(b.point(1).sand.adapt_base, 0.288f, 5e-4f);
     const float zs = 0.02f / ps.USTAR[1];
     EXPECT_NEAR(zs, 0.344f, 5e-4f);
     // Point 2 is the same as point 1, so its adaptation step over 10 m is
@@ -121,7 +121,7 @@ TEST(SimFlowAndWaves, ObliqueCurrentInEbbRefersToLastPointDepth) {
     // UM / |ux|.
     for (int32_t i = 1; i <= 3; ++i)
         EXPECT_NEAR(ps.BSEFF[i], 10.0f / sin_a, 1e-4f) << i;
-    EXPECT_NEAR(b.sw->path[3], ps.UM[3] / fabsf(ux3), 1e-5f);
+    EXPECT_NEAR(b.point(3).flow.path, ps.UM[3] / fabsf(ux3), 1e-5f);
 }
 
 } // namespace

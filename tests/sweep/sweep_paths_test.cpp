@@ -102,11 +102,11 @@ TEST_F(SweepPaths, OneSweepAgreesWithScalar) {
         f.tp = c.tp;
         const WaveStepConstants wc = wave_step_constants(c.tp, ref.sc);
         set_sweep_path(SweepPath::scalar);
-        const SweepStep st_ref = step_references(ref.nx, f, wc, ref.rc, *ref.ps, *ref.sw);
-        sweep_step(ref.nx, ref.rc, st_ref, *ref.ps, *ref.sw, true);
+        const SweepStep st_ref = step_references(ref.nx, f, wc, ref.sc, *ref.ps, *ref.sw);
+        sweep_step(ref.nx, ref.sc, st_ref, *ref.ps, *ref.sw, true);
         set_sweep_path(SweepPath::automatic);
-        const SweepStep st_vec = step_references(vec.nx, f, wc, vec.rc, *vec.ps, *vec.sw);
-        sweep_step(vec.nx, vec.rc, st_vec, *vec.ps, *vec.sw, true);
+        const SweepStep st_vec = step_references(vec.nx, f, wc, vec.sc, *vec.ps, *vec.sw);
+        sweep_step(vec.nx, vec.sc, st_vec, *vec.ps, *vec.sw, true);
 
         const ProfileState& a = *ref.ps;
         const ProfileState& v = *vec.ps;
@@ -150,8 +150,8 @@ TEST_F(SweepPaths, EndPointAnglesKeptOnSilentSteps) {
     f.hs = 0.5f;
     f.tp = 5.0f;
     const WaveStepConstants wc = wave_step_constants(f.tp, b.sc);
-    const SweepStep st = step_references(b.nx, f, wc, b.rc, *b.ps, *b.sw);
-    sweep_step(b.nx, b.rc, st, *b.ps, *b.sw, false);
+    const SweepStep st = step_references(b.nx, f, wc, b.sc, *b.ps, *b.sw);
+    sweep_step(b.nx, b.sc, st, *b.ps, *b.sw, false);
     EXPECT_NEAR(b.ps->FI[1], st.fi_inflow, 1e-4f);
     EXPECT_GT(b.ps->FI[b.nx], 0.0f);
     EXPECT_LT(b.ps->FI[b.nx], 90.0f);

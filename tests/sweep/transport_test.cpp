@@ -67,7 +67,7 @@ TEST(SimSandTransport, BelowCriticalVelocityLoadsAreTinyButNotZero) {
     b.sweep(0.0f, 0.1f, 0.0f, 1.0f);
     const ProfileState& ps = *b.ps;
     ASSERT_LT(ps.UME[1], b.sw->ucr[1]);
-    const float w = b.sw->width[1];
+    const float w = b.point(1).flow.width;
     EXPECT_FLOAT_EQ(ps.SLTEQ[1], b.sc.kss * ps.UM[1] * w * powf(1e-6f, 2.4f));
     EXPECT_GT(ps.SLTEQ[1], 0.0f);
     EXPECT_GT(b.sw->be[1], 0.0f);
@@ -131,7 +131,8 @@ TEST(SimMudTransport, EquilibriumAdaptationAndSwitch) {
     ProfileState& ps = *b.ps;
     EXPECT_GT(ps.MLTEQ[1], 0.0f);
     EXPECT_EQ(ps.MLT[1], ps.MLTEQ[1]);
-    EXPECT_NEAR(ps.CMUDE[1], ps.MLTEQ[1] / (ps.DEPTH[1] * b.sw->width[1] * ps.UME[1]), 1e-9f);
+    EXPECT_NEAR(ps.CMUDE[1], ps.MLTEQ[1] / (ps.DEPTH[1] * b.point(1).flow.width * ps.UME[1]),
+                1e-9f);
     EXPECT_EQ(ps.MLTEQ[4], 0.0f);
     EXPECT_LT(ps.MLT[4], ps.MLT[3]);
     EXPECT_GT(ps.MLT[4], 0.0f);

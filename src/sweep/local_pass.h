@@ -1,0 +1,55 @@
+// The local pass of the sweep at a point: flow and waves, sand transport
+// and, with the mud switch on, mud transport, composed in registers. It is
+// a template over the lane type, so the scalar path calls it for one point
+// and the vector path for eight; each path then stores what it needs. The
+// loads carried from point to point are left to the carry pass.
+#pragma once
+
+#include "sweep/flow_and_waves.h"
+#include "sweep/lane_math.h"
+#include "sweep/mud_transport.h"
+#include "sweep/sand_transport.h"
+#include "sweep/stream_constants.h"
+#include "sweep/sweep_state.h"
+
+namespace braxlin {
+
+// What the local pass reads at a point.
+template <class L> struct PointInputs {
+    L newzb;            // bed depth NEWZB (m)
+    L bs;               // streamtube width BS (m)
+    L r;                // turbulence coefficient of the phase
+    L pmud;             // mud fraction PMUD
+    L slope;            // bed slope SLOPE
+    L fsand;            // sand deficit FSAND of the last bed update
+    L dx;               // distance to the previous point of the sweep (m)
+    LaneMask<L> inflow; // the inflow point of the sweep
+};
+
+// The processes at a point.
+template <class L> struct LocalPoint {
+    FlowAtPoint<L> flow;
+    SandAtPoint<L> sand;
+    MudAtPoint<L> mud; // 0 loads with the mud switch off
+};
+
+// The angle FI is computed when `with_angle` is set (otherwise the angle of
+// the inflow point), the mud concentration when `with_concentration` is set.
+template <class L>
+LocalPoint<L> local_pass_at(const StreamConstants& rc, const SweepStep& st,
+                            const PointInputs<L>& in, bool with_angle, bool with_concentration) {
+    LocalPoint<L> p;
+    p.flow = flow_and_waves_at(rc, st, in.newzb, in.bs, in.r, with_angle);
+    p.sand = sand_transport_at(rc, st, p.flow, in.pmud, in.slope, in.fsand, in.dx, in.inflow);
+    if (rc.mud_on) {
+        p.mud =
+            mud_transport_at(rc, st, p.flow, p.sand.adapt_base, in.pmud, in.dx, with_concentration);
+    } else {
+        p.mud.mlteq = 0.0f;
+        p.mud.cmude = 0.0f;
+        p.mud.adapt_mud = 0.0f;
+    }
+    return p;
+}
+
+} // namespace braxlin

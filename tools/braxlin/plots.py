@@ -1,5 +1,6 @@
 """The PNG plots of a report: the bed at every reported time, the transports
-at the last time, and a time-X map of the bed change."""
+at the last time, a time-X map of the bed change and the forcing at the
+inflow point."""
 
 from __future__ import annotations
 
@@ -38,8 +39,16 @@ def _new_figure():
 
 
 def _save(fig, path: str) -> None:
-    fig.savefig(path, dpi=DPI)
-    plt.close(fig)
+    # Written under a temporary name first: an existing plot is replaced
+    # only by a complete one.
+    tmp = f"{path}.part{os.getpid()}.png"
+    try:
+        fig.savefig(tmp, dpi=DPI)
+        os.replace(tmp, path)
+    finally:
+        plt.close(fig)
+        if os.path.exists(tmp):
+            os.remove(tmp)
 
 
 def _stem(report: ProfileReport) -> str:
@@ -94,8 +103,12 @@ TRANSPORT_LINES = (
 )
 
 
-def plot_transport(report: ProfileReport, path: str) -> None:
+def plot_transport(report: ProfileReport, path: str, per_metre: bool = False) -> None:
+    """The transports along the profile at the last reported time. The
+    report's transports are through the whole streamtube (kg/s over its
+    width BS); per_metre divides them by BS."""
     x = report.x
+    width = report.values["BS"][-1]
     um = report.values["UM"][-1]
     um = um[np.isfinite(um)]
     # The report prints transports as magnitudes and the flow direction as
@@ -106,10 +119,17 @@ def plot_transport(report: ProfileReport, path: str) -> None:
     ax = fig.add_subplot()
     marker = "o" if report.nx <= 60 else None
     for name, label, colour, style in TRANSPORT_LINES:
-        ax.plot(x, report.values[name][-1], color=colour, linestyle=style, marker=marker,
+        values = report.values[name][-1]
+        if per_metre:
+            with np.errstate(divide="ignore", invalid="ignore"):
+                values = np.where(width > 0, values / width, np.nan)
+        ax.plot(x, values, color=colour, linestyle=style, marker=marker,
                 markersize=3.5, linewidth=1.6, label=label)
     ax.set_xlabel("X along the profile (m)")
-    ax.set_ylabel("transport, magnitude (kg/s)")
+    if per_metre:
+        ax.set_ylabel("transport per metre of streamtube width, magnitude (kg/m/s)")
+    else:
+        ax.set_ylabel("transport through the streamtube, magnitude (kg/s over its width BS)")
     ax.set_title(f"{_stem(report)}: transports at {model_time_text(report.times[-1])} ({phase})")
     ax.set_xlim(x.min(), x.max() if x.max() > x.min() else x.min() + 1.0)
     ax.set_ylim(bottom=0.0)
@@ -118,31 +138,42 @@ def plot_transport(report: ProfileReport, path: str) -> None:
     _save(fig, path)
 
 
-def _row_edges(times: np.ndarray) -> tuple[np.ndarray, list[int]]:
-    """Cell edges on the time axis for a map whose reporting times are
-    uneven (hourly on the first day, then nothing until the last tidal
-    cycle). Each time gets a band no wider than the distance to its nearest
-    neighbour, so a long gap between reports is left blank instead of being
-    filled with the value of one report. Returns the edges and, for each
-    band, the index of its time (-1 for a blank band). The bands stay
-    within the run, from time 0 to the last report."""
+def time_bands(times: np.ndarray) -> tuple[np.ndarray, list[int]]:
+    """Bands on the time axis for a map of reports at uneven times (hourly
+    on the first day, then nothing until the last tidal cycle; or only the
+    first and the last step). Each report is drawn over its own time span:
+    a band as wide as the reporting interval (the smallest gap between two
+    reports), but never more than a fortieth of the run, around its time
+    and kept within the run. What no band covers is left blank, as no
+    report. Returns the band edges and, for each band, the index of its
+    report (-1 for a blank band)."""
     t = times.astype(np.float64)
-    if t.size == 1:
-        half = np.array([1800.0])
-    else:
-        gaps = np.diff(t)
-        left = np.concatenate([[gaps[0]], gaps])
-        right = np.concatenate([gaps, [gaps[-1]]])
-        half = 0.5 * np.minimum(left, right)
-    edges = [t[0] - half[0]]
+    end = float(t[-1]) if t.size else 0.0
+    gaps = np.diff(t)
+    gaps = gaps[gaps > 0]
+    width = float(gaps.min()) if gaps.size else 3600.0
+    if end > 0:
+        width = min(width, end / 40.0)
+    lows, highs = [], []
+    for tk in t:
+        low = max(tk - width / 2, 0.0)
+        high = low + width
+        if end > 0 and high > end:
+            high = end
+            low = max(end - width, 0.0)
+        if lows and low < highs[-1]:  # touching its neighbour: share the edge
+            low = highs[-1]
+        lows.append(low)
+        highs.append(max(high, low))
+    edges = [lows[0]] if lows else [0.0]
     index: list[int] = []
-    for k in range(t.size):
-        if k > 0 and t[k] - half[k] > edges[-1]:
-            edges.append(t[k] - half[k])
+    for k in range(len(lows)):
+        if k > 0 and lows[k] > edges[-1]:
+            edges.append(lows[k])
             index.append(-1)
-        edges.append(t[k] + half[k])
+        edges.append(highs[k])
         index.append(k)
-    return np.clip(np.array(edges), 0.0, t[-1]), index
+    return np.array(edges), index
 
 
 def _x_edges(x: np.ndarray) -> np.ndarray:
@@ -156,7 +187,7 @@ def _x_edges(x: np.ndarray) -> np.ndarray:
 def plot_bed_change(report: ProfileReport, path: str) -> None:
     change = report.values["NEWZB"] - report.values["ZB"]
     scale, unit = _time_scale(report)
-    edges, index = _row_edges(report.times)
+    edges, index = time_bands(report.times)
     grid = np.full((len(index), report.nx), np.nan)
     for band, k in enumerate(index):
         if k >= 0:
@@ -171,6 +202,68 @@ def plot_bed_change(report: ProfileReport, path: str) -> None:
                          cmap="RdBu", vmin=-limit, vmax=limit, shading="flat")
     ax.set_xlabel("X along the profile (m)")
     ax.set_ylabel(f"model time ({unit})")
+    ax.set_ylim(0.0, max(float(report.times.max()), 1.0) / scale)
     ax.set_title(f"{_stem(report)}: bed change NEWZB - ZB (grey: no report)")
     fig.colorbar(mesh, ax=ax, label="bed change (m): + sedimentation, - erosion")
+    _save(fig, path)
+
+
+def inflow_velocity(report: ProfileReport) -> np.ndarray:
+    """UM at the inflow point of each reported time: point 1 in flood
+    (UM >= 0 along the profile), the last point in ebb."""
+    um = report.values["UM"]
+    first, last = um[:, 0], um[:, -1]
+    ebb = np.signbit(np.where(np.isfinite(first), first, last))
+    return np.where(ebb, last, first)
+
+
+def _broken_at_gaps(t: np.ndarray, v: np.ndarray) -> tuple[np.ndarray, np.ndarray]:
+    """A line through the reported values, broken where reports are missing
+    (a gap wider than twice the reporting interval)."""
+    if t.size < 3:
+        return t, v
+    gaps = np.diff(t)
+    step = gaps[gaps > 0].min() if (gaps > 0).any() else 1.0
+    tt, vv = [t[0]], [v[0]]
+    for k in range(1, t.size):
+        if t[k] - t[k - 1] > 2 * step:
+            tt.append(np.nan)
+            vv.append(np.nan)
+        tt.append(t[k])
+        vv.append(v[k])
+    return np.array(tt), np.array(vv)
+
+
+def plot_forcing(report: ProfileReport, path: str, wave_height=None) -> None:
+    """Water level, velocity and Hs at the inflow point over time. The water
+    level and velocity are those of the reported times; wave_height is
+    (times in s, Hs in m) from the deck's wave climate or time series, or
+    None when the deck is not known."""
+    scale, unit = _time_scale(report)
+    t = report.times.astype(np.float64)
+    fig = _new_figure()
+    axes = fig.subplots(3, 1, sharex=True)
+    series = (
+        (report.water_level, "water level (m to MSL)", "#1f77b4"),
+        (inflow_velocity(report), "velocity UM (m/s, + flood)", "#2ca02c"),
+    )
+    for ax, (values, label, colour) in zip(axes[:2], series):
+        tt, vv = _broken_at_gaps(t, np.asarray(values, dtype=np.float64))
+        ax.plot(tt / scale, vv, color=colour, marker="o", markersize=2.5, linewidth=1.2)
+        ax.set_ylabel(label)
+        ax.grid(True, alpha=0.3)
+    axes[1].axhline(0.0, color="0.5", linewidth=0.8)
+    ax = axes[2]
+    if wave_height is not None:
+        th, hs = wave_height
+        ax.plot(np.asarray(th) / scale, hs, color="#d62728", linewidth=1.4, drawstyle="steps-post")
+        ax.set_ylim(bottom=0.0)
+    else:
+        ax.text(0.5, 0.5, "Hs not known: no input deck beside the report", ha="center",
+                va="center", transform=ax.transAxes, color="0.4")
+    ax.set_ylabel("Hs (m)")
+    ax.grid(True, alpha=0.3)
+    ax.set_xlabel(f"model time ({unit})")
+    ax.set_xlim(0.0, max(float(t.max()) if t.size else 0.0, 1.0) / scale)
+    axes[0].set_title(f"{_stem(report)}: forcing at the inflow point (markers: reported times)")
     _save(fig, path)

@@ -6,9 +6,12 @@ import argparse
 import os
 import sys
 
-from .report_reader import ReportError, read_report
+from ._deps import require_or_exit
 
 PROG = "braxlin-report"
+
+# What the tool needs, checked before anything is read or written.
+NEEDED = ("numpy", "matplotlib", "netCDF4", "xarray")
 
 
 def output_names(stem: str) -> dict[str, str]:
@@ -18,6 +21,7 @@ def output_names(stem: str) -> dict[str, str]:
         "bed": f"{stem}_bed.png",
         "transport": f"{stem}_transport.png",
         "bedchange": f"{stem}_bedchange.png",
+        "forcing": f"{stem}_forcing.png",
     }
 
 
@@ -25,7 +29,8 @@ def _parser() -> argparse.ArgumentParser:
     p = argparse.ArgumentParser(
         prog=PROG,
         description="Reads a braxlin report file (<id>.out) and writes its profile tables as a "
-        "tidy CSV, a CF NetCDF file and PNG plots of the bed, the transports and the bed change.",
+        "tidy CSV, a CF NetCDF file and PNG plots of the bed, the transports, the bed change "
+        "and the forcing.",
     )
     p.add_argument("report", help="the report file written by braxlin, e.g. dune1.out")
     p.add_argument(
@@ -33,11 +38,41 @@ def _parser() -> argparse.ArgumentParser:
         metavar="DIR",
         help="folder for the results (created when missing); default: the report's folder",
     )
+    p.add_argument(
+        "--start-date",
+        metavar="DATE",
+        help="date and time of the start of the run, YYYY-MM-DD[THH:MM:SS], the reference of "
+        "the NetCDF time axis (default 2000-01-01 00:00:00)",
+    )
+    p.add_argument(
+        "--per-metre",
+        action="store_true",
+        help="plot the transports per metre of streamtube width (kg/m/s) instead of through "
+        "the whole streamtube (kg/s)",
+    )
+    p.add_argument(
+        "--deck",
+        metavar="FILE",
+        help="the input deck of the run, for the wave height of the forcing plot "
+        "(default: <id>.inp beside the report)",
+    )
     return p
 
 
 def main(argv: list[str] | None = None) -> int:
     args = _parser().parse_args(argv)
+    require_or_exit(PROG, *NEEDED)
+
+    from .dataset import DEFAULT_START_DATE, parse_start_date, write_netcdf
+    from .report_reader import ReportError, read_report
+
+    start = DEFAULT_START_DATE
+    if args.start_date:
+        try:
+            start = parse_start_date(args.start_date)
+        except ValueError as e:
+            print(f"{PROG}: --start-date: {e}", file=sys.stderr)
+            return 2
     try:
         report = read_report(args.report)
     except ReportError as e:
@@ -50,16 +85,18 @@ def main(argv: list[str] | None = None) -> int:
     outdir = args.outdir if args.outdir else (os.path.dirname(args.report) or ".")
     stem = os.path.splitext(os.path.basename(args.report))[0]
     names = {k: os.path.join(outdir, v) for k, v in output_names(stem).items()}
+    deck = args.deck or os.path.join(os.path.dirname(args.report) or ".", f"{stem}.inp")
     try:
         os.makedirs(outdir, exist_ok=True)
-        # Imported here so that a bad report is refused without loading them.
-        from . import plots, tables
+        from . import forcing, plots, tables
 
         rows = tables.write_csv(report, names["csv"])
-        tables.write_netcdf(report, names["netcdf"])
+        write_netcdf(report, names["netcdf"], start)
         plots.plot_bed(report, names["bed"])
-        plots.plot_transport(report, names["transport"])
+        plots.plot_transport(report, names["transport"], per_metre=args.per_metre)
         plots.plot_bed_change(report, names["bedchange"])
+        hs = forcing.wave_height(deck, float(report.times.max())) if os.path.isfile(deck) else None
+        plots.plot_forcing(report, names["forcing"], hs)
     except OSError as e:
         name = os.fsdecode(e.filename) if e.filename else ""
         where = f": {name}" if name else ""
@@ -68,6 +105,6 @@ def main(argv: list[str] | None = None) -> int:
 
     print(f"{args.report}: {report.ntimes} reported times, {report.nx} points")
     print(f"  {names['csv']} ({rows} rows)")
-    for key in ("netcdf", "bed", "transport", "bedchange"):
+    for key in ("netcdf", "bed", "transport", "bedchange", "forcing"):
         print(f"  {names[key]}")
     return 0

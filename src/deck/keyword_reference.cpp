@@ -1,9 +1,10 @@
-// The keyword reference page and the number texts it shares with the deck
-// checker.
+// The keyword reference page, the keyword table as JSON, and the number
+// texts they share with the deck checker.
 #include "deck/keyword_reference.h"
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace braxlin {
 
@@ -88,6 +89,57 @@ std::string keyword_reference_markdown() {
               " to " + keyword_value_text(info, info.range_max) + " | " + cell(info.help) + " |\n";
     }
     return md;
+}
+
+namespace {
+
+std::string json_string(const char* text) {
+    std::string s = "\"";
+    for (const char* p = text; *p != '\0'; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '"' || c == '\\') {
+            s += '\\';
+            s += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            s += buf;
+        } else {
+            s += static_cast<char>(c);
+        }
+    }
+    return s + "\"";
+}
+
+const char* json_type_name(int32_t type) {
+    switch (type) {
+    case KEYWORD_INT:
+        return "int";
+    case KEYWORD_REAL:
+        return "real";
+    case KEYWORD_INT_LIST:
+        return "int list";
+    default:
+        return "real list";
+    }
+}
+
+} // namespace
+
+std::string keyword_table_json() {
+    std::string json = "[\n";
+    for (int32_t k = 0; k < MODEL_KEYWORD_COUNT; ++k) {
+        const KeywordInfo& info = MODEL_KEYWORDS[k];
+        json += "  {\"name\": " + json_string(info.name) +
+                ", \"type\": " + json_string(json_type_name(info.type)) + ", \"default\": " +
+                (keyword_has_no_default(info) ? std::string("null") : keyword_default_text(info)) +
+                ", \"unit\": " + json_string(info.unit) +
+                ", \"min\": " + keyword_value_text(info, info.range_min) +
+                ", \"max\": " + keyword_value_text(info, info.range_max) +
+                ", \"description\": " + json_string(info.help) + "}";
+        json += k + 1 < MODEL_KEYWORD_COUNT ? ",\n" : "\n";
+    }
+    return json + "]\n";
 }
 
 } // namespace braxlin

@@ -12,6 +12,12 @@ namespace braxlin {
 // The markdown text of the keyword reference.
 std::string keyword_reference_markdown();
 
+// The keyword table as a JSON array, one object per keyword in table
+// order: name, type ("int", "real", "int list", "real list"), default
+// (null when there is none), unit, min and max of the sensible range, and
+// description. Tools that write decks read the table from here.
+std::string keyword_table_json();
+
 // A real as a user writes it: plain decimals (no exponent), the shortest
 // text that reads back as the same value, with a decimal point.
 std::string readable_real(float value);

@@ -2,6 +2,7 @@
 // keyword reference.
 //   braxlin-check DECK...             one line per finding, "FILE:LINE: message"
 //   braxlin-check --keyword-reference the keyword reference as markdown
+//   braxlin-check --keywords-json     the keyword table as JSON, for tools
 // Exit status: 0 clean, 1 problems found, 2 a deck could not be read (or
 // the command line was wrong).
 #include <cstdio>
@@ -16,10 +17,13 @@ namespace {
 void usage(std::FILE* to) {
     std::fputs("usage: braxlin-check DECK...\n"
                "       braxlin-check --keyword-reference\n"
+               "       braxlin-check --keywords-json\n"
                "Checks input decks (for example dune1.inp) the way a run reads them and lists\n"
                "every problem as FILE:LINE: message. Exit status: 0 clean, 1 problems found,\n"
                "2 a deck could not be read.\n"
-               "--keyword-reference writes the reference of all keywords as markdown.\n",
+               "--keyword-reference writes the reference of all keywords as markdown.\n"
+               "--keywords-json writes the keyword table as JSON (name, type, default, unit,\n"
+               "min, max, description of each keyword).\n",
                to);
 }
 
@@ -34,13 +38,15 @@ int main(int argc, char** argv) {
         usage(stdout);
         return 0;
     }
-    if (std::strcmp(argv[1], "--keyword-reference") == 0) {
+    const bool reference = std::strcmp(argv[1], "--keyword-reference") == 0;
+    if (reference || std::strcmp(argv[1], "--keywords-json") == 0) {
         if (argc != 2) {
             usage(stderr);
             return 2;
         }
-        const std::string md = braxlin::keyword_reference_markdown();
-        std::fwrite(md.data(), 1, md.size(), stdout);
+        const std::string text =
+            reference ? braxlin::keyword_reference_markdown() : braxlin::keyword_table_json();
+        std::fwrite(text.data(), 1, text.size(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 2;
     }
     int status = 0;

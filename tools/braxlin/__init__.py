@@ -6,8 +6,6 @@
   (docs/netcdf.md).
 - write_deck(base, out, changes, table): a deck from a base deck with keyword
   values changed; keyword_table() gives the program's keyword table.
-- run_study(study_file, ...): the runs of a study on a Dask cluster
-  (braxlin-study).
 
 The names are loaded on first use, so that a missing module is reported
 only by the feature that needs it."""
@@ -29,9 +27,6 @@ _EXPORTS = {
     "DeckError": "deck",
     "keyword_table": "keywords",
     "KeywordTable": "keywords",
-    "load_study": "study_file",
-    "StudyError": "study_file",
-    "run_study": "study",
     "MissingDependency": "_deps",
 }
 

@@ -173,7 +173,7 @@ def _check_number(kw: Keyword, value, integer: bool) -> str:
         if not INT32[0] <= int(value) <= INT32[1]:
             raise DeckError(f"{kw.name}: {value} does not fit a 32-bit integer")
         return str(int(value))
-    if not math.isfinite(float(value)) or not math.isfinite(float(np.float32(value))):
+    if not math.isfinite(float(value)) or abs(float(value)) > float(np.finfo(np.float32).max):
         raise DeckError(f"{kw.name}: {value!r} is not a finite single-precision number")
     return real_text(float(value))
 

@@ -142,37 +142,35 @@ def time_bands(times: np.ndarray) -> tuple[np.ndarray, list[int]]:
     """Bands on the time axis for a map of reports at uneven times (hourly
     on the first day, then nothing until the last tidal cycle; or only the
     first and the last step). Each report is drawn over its own time span:
-    a band as wide as the reporting interval (the smallest gap between two
-    reports), but never more than a fortieth of the run, around its time
-    and kept within the run. What no band covers is left blank, as no
-    report. Returns the band edges and, for each band, the index of its
-    report (-1 for a blank band)."""
+    a band as wide as the usual reporting interval (the median gap between
+    two reports), but never more than a fortieth of the run, around its
+    time and kept within the run. Two reports closer than one and a half
+    bands share the edge halfway between them; a wider gap is left blank,
+    as no report. Returns the band edges and, for each band, the index of
+    its report (-1 for a blank band)."""
     t = times.astype(np.float64)
-    end = float(t[-1]) if t.size else 0.0
+    if t.size == 0:
+        return np.array([0.0, 1.0]), [-1]
+    end = float(t[-1])
     gaps = np.diff(t)
     gaps = gaps[gaps > 0]
-    width = float(gaps.min()) if gaps.size else 3600.0
+    width = float(np.median(gaps)) if gaps.size else 3600.0
     if end > 0:
         width = min(width, end / 40.0)
-    lows, highs = [], []
-    for tk in t:
-        low = max(tk - width / 2, 0.0)
-        high = low + width
-        if end > 0 and high > end:
-            high = end
-            low = max(end - width, 0.0)
-        if lows and low < highs[-1]:  # touching its neighbour: share the edge
-            low = highs[-1]
-        lows.append(low)
-        highs.append(max(high, low))
-    edges = [lows[0]] if lows else [0.0]
+    half = width / 2.0
+    top = end if end > 0 else t[0] + half
+    edges = [max(t[0] - half, 0.0)]
     index: list[int] = []
-    for k in range(len(lows)):
-        if k > 0 and lows[k] > edges[-1]:
-            edges.append(lows[k])
-            index.append(-1)
-        edges.append(highs[k])
+    for k in range(t.size):
+        if k + 1 < t.size and t[k + 1] - t[k] <= 1.5 * width:
+            edges.append(0.5 * (t[k] + t[k + 1]))
+            index.append(k)
+            continue
+        edges.append(min(t[k] + half, top) if k + 1 == t.size else t[k] + half)
         index.append(k)
+        if k + 1 < t.size:
+            edges.append(t[k + 1] - half)
+            index.append(-1)
     return np.array(edges), index
 
 

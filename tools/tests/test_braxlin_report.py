@@ -15,9 +15,9 @@ import numpy as np
 import pytest
 
 import report_fixture
-from braxlin_report.cli import main, output_names
-from braxlin_report.plots import PLOT_SIZE_PX
-from braxlin_report.report_reader import parse_fixed, read_report
+from braxlin.report_cli import main, output_names
+from braxlin.plots import PLOT_SIZE_PX
+from braxlin.report_reader import parse_fixed, read_report
 
 TOOLS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SCRIPT = os.path.join(TOOLS, "braxlin-report")
@@ -152,7 +152,8 @@ def test_netcdf_has_the_tables_with_units(converted):
         assert ds.Conventions.startswith("CF-")
         assert {d: len(v) for d, v in ds.dimensions.items()} == {"time": report.ntimes,
                                                                    "x": report.nx}
-        assert ds["time"].units == "seconds since start of run"
+        assert ds["time"].units == "seconds since 2000-01-01 00:00:00"
+        assert ds["time"].calendar == "standard" and ds.time_reference == "2000-01-01 00:00:00"
         assert ds["time"][:].tolist() == report.times.tolist()
         assert ds["x"].units == "m" and ds["x"][:].tolist() == report.x.tolist()
         assert ds["water_level"].units == "m"
@@ -180,7 +181,7 @@ def png_size(path):
 
 def test_plots_are_pngs_of_the_fixed_size(converted):
     _, names = converted
-    for key in ("bed", "transport", "bedchange"):
+    for key in ("bed", "transport", "bedchange", "forcing"):
         assert png_size(names[key]) == PLOT_SIZE_PX, key
 
 

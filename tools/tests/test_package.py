@@ -1,0 +1,177 @@
+"""The package as users get it: the time axis that standard tools decode,
+one Dataset from a report and from its NetCDF file, a missing module
+refused before anything is written, the bed-change map's time bands, and
+the installs (a virtual environment, cmake --install)."""
+
+from __future__ import annotations
+
+import datetime
+import os
+import shutil
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+
+import programs
+import report_fixture
+from braxlin import open_dataset
+from braxlin.plots import time_bands
+from braxlin.report_cli import main
+
+TOOLS = programs.TOOLS
+SCRIPT = os.path.join(TOOLS, "braxlin-report")
+
+
+def sample(folder) -> str:
+    text, _ = report_fixture.report_text()
+    path = os.path.join(str(folder), "sample.out")
+    with open(path, "w") as f:
+        f.write(text)
+    return path
+
+
+@pytest.mark.parametrize("option, reference", [
+    (None, "2000-01-01 00:00:00"),
+    ("1999-12-31T22:00:00", "1999-12-31 22:00:00"),
+    ("2026-03-01 06:30", "2026-03-01 06:30:00"),
+    ("2026-03-01", "2026-03-01 00:00:00"),
+])
+def test_time_axis_decodes_from_its_reference_date(tmp_path, option, reference):
+    import xarray as xr
+
+    report = sample(tmp_path)
+    assert main([report] + (["--start-date", option] if option else [])) == 0
+    with xr.open_dataset(tmp_path / "sample.nc") as ds:
+        start = np.datetime64(reference.replace(" ", "T"))
+        # 4 s and 1 d 2 h 3 m 4 s of model time.
+        expected = np.array([start + np.timedelta64(s, "s") for s in (4, 93784)], "M8[ns]")
+        assert np.array_equal(ds.time.values, expected)
+        assert ds.time.encoding["units"] == f"seconds since {reference}"
+        assert ds.attrs["time_reference"] == reference
+    with xr.open_dataset(tmp_path / "sample.nc", decode_times=False) as raw:
+        assert raw.time.values.tolist() == [4.0, 93784.0]
+
+
+def test_a_date_that_is_not_one_is_refused(tmp_path):
+    report = sample(tmp_path)
+    out = tmp_path / "results"
+    run = subprocess.run([SCRIPT, report, "--start-date", "yesterday", "--outdir", str(out)],
+                         capture_output=True, text=True)
+    assert run.returncode == 2 and run.stderr.count("\n") == 1
+    assert run.stderr.startswith("braxlin-report: --start-date: 'yesterday'")
+    assert not out.exists()
+
+
+def test_report_and_its_netcdf_open_as_the_same_dataset(tmp_path):
+    report = sample(tmp_path)
+    assert main([report, "--start-date", "2026-01-05T12:00:00"]) == 0
+    from_report = open_dataset(report, start_date=datetime.datetime(2026, 1, 5, 12))
+    from_file = open_dataset(tmp_path / "sample.nc")
+    assert set(from_report.variables) == set(from_file.variables)
+    assert from_report.sizes == from_file.sizes
+    for name, v in from_report.variables.items():
+        w = from_file[name]
+        assert v.dims == w.dims and v.attrs == w.attrs, name
+        assert np.array_equal(v.values, w.values, equal_nan=v.dtype.kind == "f"), name
+    keep = lambda a: {k: v for k, v in a.items() if k != "history"}  # noqa: E731
+    assert keep(from_report.attrs) == keep(from_file.attrs)
+    assert str(from_file.time.values[0]).startswith("2026-01-05T12:00:04")
+
+
+# A module made unimportable by a stand-in package that fails as a missing
+# one does.
+@pytest.mark.parametrize("module, debian", [
+    ("numpy", "python3-numpy"),
+    ("xarray", "python3-xarray"),
+    ("netCDF4", "python3-netcdf4"),
+    ("matplotlib", "python3-matplotlib"),
+])
+def test_a_missing_module_is_one_line_and_nothing_written(tmp_path, module, debian):
+    hidden = tmp_path / "hidden" / module
+    hidden.mkdir(parents=True)
+    (hidden / "__init__.py").write_text(
+        f"raise ModuleNotFoundError(\"No module named '{module}'\", name='{module}')\n")
+    report = sample(tmp_path)
+    before = sorted(os.listdir(tmp_path))
+    env = dict(os.environ, PYTHONPATH=str(tmp_path / "hidden"))
+    run = subprocess.run([SCRIPT, report], capture_output=True, text=True, env=env)
+    assert run.returncode == 2, run.stderr
+    assert run.stderr.count("\n") == 1 and run.stdout == ""
+    assert module in run.stderr and f"apt-get install {debian}" in run.stderr
+    assert sorted(os.listdir(tmp_path)) == before
+
+
+H = 3600
+# Reported times, and the reports that must have a blank band before them
+# (no report in between).
+BANDS = [
+    ("hourly, then the last tide of day 2",
+     [4] + [k * H for k in range(1, 25)] + [k * H for k in range(36, 49)], [25]),
+    ("first and last step only", [4, 2 * 86400], [1]),
+    ("evenly spaced", [k * H for k in range(1, 49)], []),
+    ("one report", [86400], []),
+]
+
+
+@pytest.mark.parametrize("times, gaps_before", [b[1:] for b in BANDS], ids=[b[0] for b in BANDS])
+def test_bed_change_map_draws_each_report_over_its_own_span(times, gaps_before):
+    t = np.array(times, dtype=np.float64)
+    edges, index = time_bands(t)
+    assert len(edges) == len(index) + 1 and np.all(np.diff(edges) >= 0)
+    assert sorted(k for k in index if k >= 0) == list(range(t.size))
+    assert edges[0] >= 0 and edges[-1] <= max(t[-1], 1.0) + 3600
+    for band, k in enumerate(index):
+        if k < 0:
+            continue
+        low, high = edges[band], edges[band + 1]
+        # Its band holds the report's time, and no band is stretched far
+        # beyond a fortieth of the run.
+        assert low <= t[k] <= high, (k, low, high)
+        if t.size > 1:
+            assert high - low <= 1.5 * t[-1] / 40, (k, low, high)
+    blanks = [index[band + 1] for band, k in enumerate(index) if k < 0]
+    assert blanks == gaps_before
+
+
+def test_scripts_find_python_through_env():
+    for name in ("braxlin-report",):
+        with open(os.path.join(TOOLS, name)) as f:
+            assert f.readline() == "#!/usr/bin/env python3\n", name
+
+
+def run_ok(cmd, **kw):
+    run = subprocess.run(cmd, capture_output=True, text=True, **kw)
+    assert run.returncode == 0, f"{cmd}: {run.stdout}{run.stderr}"
+    return run
+
+
+def test_installs_into_a_virtual_environment_without_an_index(tmp_path):
+    source = tmp_path / "src"
+    shutil.copytree(TOOLS, source, ignore=shutil.ignore_patterns("__pycache__", "build",
+                                                                 "*.egg-info", "tests"))
+    venv = tmp_path / ".venv"
+    run_ok([sys.executable, "-m", "venv", "--system-site-packages", str(venv)])
+    run_ok([str(venv / "bin" / "pip"), "install", "--no-build-isolation", "--no-index",
+            "--no-cache-dir", str(source)], cwd=tmp_path)
+    report = sample(tmp_path)
+    run = run_ok([str(venv / "bin" / "braxlin-report"), report, "--outdir", str(tmp_path / "r")])
+    assert "sample.nc" in run.stdout and (tmp_path / "r" / "sample_forcing.png").is_file()
+    # The package comes from the environment, not from the source tree.
+    where = run_ok([str(venv / "bin" / "python"), "-c", "import braxlin; print(braxlin.__file__)"],
+                   cwd=tmp_path)
+    assert where.stdout.startswith(str(venv))
+
+
+def test_cmake_install_puts_the_scripts_and_package_together(tmp_path):
+    build = programs.build_dir()
+    prefix = tmp_path / "prefix"
+    run_ok(["cmake", "--install", build, "--prefix", str(prefix)])
+    report = sample(tmp_path)
+    for name in ("braxlin-report",):
+        assert os.access(prefix / "bin" / name, os.X_OK), name
+    assert (prefix / "lib" / "braxlin" / "braxlin" / "report_cli.py").is_file()
+    # Run from elsewhere, with the source tree out of reach.
+    env = dict(os.environ, PYTHONPATH="")
+    run_ok([str(prefix / "bin" / "braxlin-report"), report], cwd=tmp_path, env=env)

@@ -1,8 +1,9 @@
-// The braxlin program: a bed profile simulation driven by a console dialogue.
+// The braxlin program: a bed profile simulation, driven by a console
+// dialogue or by its command line.
 #include <cstdio>
 
-#include "run/run_driver.h"
+#include "run/command_line.h"
 
-int main() {
-    return braxlin::run_program(stdin, stdout, stderr);
+int main(int argc, char** argv) {
+    return braxlin::run_command_line(argc, argv, stdin, stdout, stderr);
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <unistd.h>
 
 #include "common/free_format.h"
 #include "common/run_stop.h"
@@ -19,6 +20,7 @@
 #include "run/run_clock.h"
 #include "run/time_loop.h"
 #include "setup/parameter_set.h"
+#include "sweep/sweep_threads.h"
 
 namespace braxlin {
 
@@ -57,22 +59,54 @@ struct RunFiles {
     }
 };
 
+// Goes back to the directory the run started in, once the run has
+// changed to the one of -C.
+struct WorkingDirectory {
+    std::string start;
+    ~WorkingDirectory() {
+        if (!start.empty() && ::chdir(start.c_str()) != 0) return;
+    }
+};
+
 } // namespace
 
 int run_program(std::FILE* console_in, std::FILE* console_out, std::FILE* console_err) {
+    return run_program(RunOptions{}, console_in, console_out, console_err);
+}
+
+int run_program(const RunOptions& options, std::FILE* console_in, std::FILE* console_out,
+                std::FILE* console_err) {
     RunFiles files;
+    WorkingDirectory cwd;
     try {
         InputFile console;
         console.fp = console_in;
         console.name = "console";
 
-        console_line(console_out, msg::PROMPT_PROJECT);
-        const std::string id = read_project_id(console);
+        if (!options.directory.empty()) {
+            char buf[4096];
+            if (::getcwd(buf, sizeof buf) == nullptr) stop_run("cannot read the working directory");
+            if (::chdir(options.directory.c_str()) != 0)
+                stop_run("cannot change to directory " + options.directory);
+            cwd.start = buf;
+        }
+        if (options.threads >= 0) set_thread_count(options.threads);
+        if (!options.netcdf.empty() || !options.save_state.empty() || !options.restart.empty())
+            stop_run("NetCDF output and restart are not built into this program yet");
 
-        console_line(console_out, msg::PROMPT_DAYS);
-        FreeFormatCursor answer;
-        begin_read(answer, console);
-        int32_t days = read_integer(answer);
+        std::string id = options.id;
+        if (options.dialogue) {
+            console_line(console_out, msg::PROMPT_PROJECT);
+            id = read_project_id(console);
+        }
+
+        int32_t days = options.days;
+        if (!options.days_given) {
+            console_line(console_out, msg::PROMPT_DAYS);
+            FreeFormatCursor answer;
+            begin_read(answer, console);
+            days = read_integer(answer);
+        }
         int32_t echo = 0;
         if (days < 0) {
             days = days == INT32_MIN ? INT32_MAX : -days;
@@ -102,13 +136,19 @@ int run_program(std::FILE* console_in, std::FILE* console_out, std::FILE* consol
         out.report = &files.report;
         out.series = &files.series;
         out.console = console_out;
-        out.progress = console_err;
+        out.information = !options.quiet;
+        out.progress = options.quiet ? nullptr : console_err;
         run_simulation(out, *params, *state, *series, nx, days);
 
         const std::string elapsed = elapsed_text(clock, 1);
-        console_line(console_out, " " + elapsed);
+        if (!options.quiet) console_line(console_out, " " + elapsed);
         write_line(files.report, "");
         write_line(files.report, elapsed);
+        if (!options.dialogue && !options.quiet) {
+            const std::string where =
+                options.directory.empty() ? report_name : options.directory + "/" + report_name;
+            console_line(console_out, " report written: " + where);
+        }
         return 0;
     } catch (const RunStop& stop) {
         std::fflush(console_out);

@@ -83,7 +83,7 @@ void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState
     int32_t lines = 0;
     if (mode > 0) {
         lines = read_time_series(*out.series, series);
-        write_read_lines(out.console, lines);
+        if (out.information) write_read_lines(out.console, lines);
         // The series' water level is used as it stands: no storm set-up.
         params.hstorm = -1.0f;
     }

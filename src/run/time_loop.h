@@ -18,6 +18,7 @@ struct SimulationOutput {
     OutputFile* report = nullptr;
     SeriesFile* series = nullptr;
     std::FILE* console = nullptr;
+    bool information = true;       // false: the information lines are left out (warnings stay)
     std::FILE* progress = nullptr; // error stream: the progress line, on a terminal only
 };
 

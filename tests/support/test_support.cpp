@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#include "run/command_line.h"
 #include "run/run_driver.h"
 
 namespace braxlin::test {
@@ -60,14 +61,16 @@ std::string keyword_line(std::string name, const std::string& value) {
     return "'" + name + "' " + value + "\n";
 }
 
-ProgramResult run_in_process(const std::string& console) {
+namespace {
+
+template <class Run> ProgramResult run_with_console(const std::string& console, Run run) {
     std::FILE* in = std::tmpfile();
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     std::fwrite(console.data(), 1, console.size(), in);
     std::rewind(in);
     ProgramResult r;
-    r.status = run_program(in, out, err);
+    r.status = run(in, out, err);
     std::fflush(out);
     std::fflush(err);
     r.out = read_stream(out);
@@ -76,6 +79,24 @@ ProgramResult run_in_process(const std::string& console) {
     std::fclose(out);
     std::fclose(err);
     return r;
+}
+
+} // namespace
+
+ProgramResult run_in_process(const std::string& console) {
+    return run_with_console(console, [](std::FILE* in, std::FILE* out, std::FILE* err) {
+        return run_program(in, out, err);
+    });
+}
+
+ProgramResult run_with_arguments(const std::vector<std::string>& args, const std::string& console) {
+    std::vector<const char*> argv{"braxlin"};
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    return run_with_console(console, [&](std::FILE* in, std::FILE* out, std::FILE* err) {
+        return run_command_line(static_cast<int>(argv.size() - 1), argv.data(), in, out, err);
+    });
 }
 
 std::string source_path(const std::string& relative) {

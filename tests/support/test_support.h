@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace braxlin::test {
 
@@ -37,6 +38,11 @@ struct ProgramResult {
     std::string err;
 };
 ProgramResult run_in_process(const std::string& console);
+
+// Runs the program in-process with the command-line arguments `args` (the
+// program name not included) and `console` as its console input.
+ProgramResult run_with_arguments(const std::vector<std::string>& args,
+                                 const std::string& console = "");
 
 // Path of a file under the source tree (for example "examples/dune1/dune1.inp").
 std::string source_path(const std::string& relative);

@@ -145,16 +145,23 @@ struct Checker {
 };
 
 bool load_deck(Checker& c) {
-    if (!file_exists(c.deck_name)) {
-        c.unreadable(c.deck_name, msg::INPUT_MISSING);
+    const FileKind kind = file_kind(c.deck_name);
+    if (kind != FileKind::regular) {
+        c.unreadable(c.deck_name,
+                     kind == FileKind::missing ? msg::INPUT_MISSING : msg::INPUT_NOT_REGULAR);
         return false;
     }
     if (!open_input(c.deck, c.deck_name)) {
         c.unreadable(c.deck_name, "cannot open input file " + c.deck_name);
         return false;
     }
-    while (read_line(c.deck))
-        c.lines.push_back(c.deck.line);
+    try {
+        while (read_line(c.deck))
+            c.lines.push_back(c.deck.line);
+    } catch (const RunStop& stop) {
+        c.unreadable(c.deck_name, stop.message);
+        return false;
+    }
     rewind_input(c.deck);
     return true;
 }

@@ -4,7 +4,6 @@
 #include "forcing/time_series_file.h"
 
 #include <string>
-#include <sys/stat.h>
 
 #include "common/free_format.h"
 #include "common/record_writer.h"
@@ -72,26 +71,39 @@ void open_time_series_file(InputFile& deck, int32_t forcing_mode, SeriesFile& se
     series.mode = forcing_mode > 0 ? 1 : (forcing_mode < 0 ? -1 : 0);
     const std::string name = find_series_name(deck);
     if (series.mode > 0) {
-        if (!file_exists(name)) stop_run(msg::SERIES_FILE_MISSING);
+        const FileKind kind = file_kind(name);
+        if (kind == FileKind::missing) stop_run(msg::SERIES_FILE_MISSING);
+        if (kind != FileKind::regular) stop_run(std::string(msg::SERIES_FILE_NOT_REGULAR) + name);
         if (!open_input(series.in, name)) stop_run(std::string(msg::SERIES_FILE_NOT_OPENED) + name);
     } else if (series.mode < 0) {
-        // Writing the series over the deck or the report would destroy them.
-        if (same_file(name, deck.name)) stop_run(std::string(msg::SERIES_FILE_IS_DECK) + name);
-        if (report != nullptr && same_file(name, report->name))
-            stop_run(std::string(msg::SERIES_FILE_IS_REPORT) + name);
-        // The file is replaced only when the time loop starts, so that a
-        // stop of the set-up (a grid too large, say) leaves an earlier
-        // series intact; whether it can be created is known now.
-        std::FILE* probe = std::fopen(name.c_str(), "ab");
-        if (probe == nullptr) stop_run(std::string(msg::SERIES_FILE_NOT_CREATED) + name);
-        std::fclose(probe);
-        series.out.name = name;
+        // The file is taken (and locked) now, but replaced only when the
+        // time loop starts, so that a stop of the set-up (a grid too large,
+        // say) leaves an earlier series intact. Writing it over the deck or
+        // the report would destroy them.
+        size_t same_as = 0;
+        switch (lock_output(series.out, name, {deck.fp, report != nullptr ? report->fp : nullptr},
+                            &same_as)) {
+        case LockResult::ok:
+            break;
+        case LockResult::in_use:
+            stop_run(std::string(msg::SERIES_FILE_IN_USE) + name);
+        case LockResult::same_file:
+            stop_run(
+                std::string(same_as == 0 ? msg::SERIES_FILE_IS_DECK : msg::SERIES_FILE_IS_REPORT) +
+                name);
+        case LockResult::cannot_open:
+            stop_run(std::string(msg::SERIES_FILE_NOT_CREATED) + name);
+        }
     }
 }
 
 void create_time_series_file(SeriesFile& series) {
     if (series.mode >= 0 || series.out.fp != nullptr) return;
-    if (!open_output(series.out, series.out.name))
+    // Without a file taken at set-up (a caller that names the file itself)
+    // it is taken here.
+    if (series.out.fd < 0 && lock_output(series.out, series.out.name, {}) != LockResult::ok)
+        stop_run(std::string(msg::SERIES_FILE_NOT_CREATED) + series.out.name);
+    if (!start_output(series.out))
         stop_run(std::string(msg::SERIES_FILE_NOT_CREATED) + series.out.name);
 }
 

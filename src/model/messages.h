@@ -37,6 +37,14 @@ inline constexpr const char* SERIES_FILE_NOT_CREATED = "cannot create time serie
 inline constexpr const char* SERIES_FILE_IS_DECK = "time series file would replace the input file ";
 inline constexpr const char* SERIES_FILE_IS_REPORT =
     "time series file would replace the report file ";
+inline constexpr const char* SERIES_FILE_IN_USE = "time series file is in use by another run: ";
+inline constexpr const char* SERIES_FILE_NOT_REGULAR = "time series file is not a regular file: ";
+
+// Stops for the input deck and the report file themselves.
+inline constexpr const char* INPUT_NOT_REGULAR = "input file is not a regular file";
+inline constexpr const char* REPORT_IS_DECK = "report file would replace the input file ";
+inline constexpr const char* REPORT_IN_USE = "report file is in use by another run: ";
+inline constexpr const char* REPORT_NOT_CREATED = "cannot create report file ";
 
 // Stops for a keyword section or traject table beyond what the model can
 // hold or use.

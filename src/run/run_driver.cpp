@@ -68,6 +68,22 @@ struct WorkingDirectory {
     }
 };
 
+// Takes the report for this run: locked against a second run, refused when
+// it is the deck under another name, and only then emptied.
+void open_report(OutputFile& report, const std::string& name, const InputFile& deck) {
+    switch (lock_output(report, name, {deck.fp})) {
+    case LockResult::ok:
+        break;
+    case LockResult::in_use:
+        stop_run(msg::REPORT_IN_USE + name);
+    case LockResult::same_file:
+        stop_run(msg::REPORT_IS_DECK + name);
+    case LockResult::cannot_open:
+        stop_run(msg::REPORT_NOT_CREATED + name);
+    }
+    if (!start_output(report)) stop_run(msg::REPORT_NOT_CREATED + name);
+}
+
 } // namespace
 
 int run_program(std::FILE* console_in, std::FILE* console_out, std::FILE* console_err) {
@@ -120,10 +136,11 @@ int run_program(const RunOptions& options, std::FILE* console_in, std::FILE* con
         const std::string deck_name = id + ".inp";
         const std::string report_name = id + ".out";
 
-        if (!file_exists(deck_name)) stop_run(msg::INPUT_MISSING);
+        const FileKind deck_kind = file_kind(deck_name);
+        if (deck_kind == FileKind::missing) stop_run(msg::INPUT_MISSING);
+        if (deck_kind != FileKind::regular) stop_run(msg::INPUT_NOT_REGULAR);
         if (!open_input(files.deck, deck_name)) stop_run("cannot open input file " + deck_name);
-        if (!open_output(files.report, report_name))
-            stop_run("cannot create report file " + report_name);
+        open_report(files.report, report_name, files.deck);
 
         auto params = std::make_unique<ModelParameters>();
         auto state = std::make_unique<ProfileState>();
@@ -140,10 +157,14 @@ int run_program(const RunOptions& options, std::FILE* console_in, std::FILE* con
         out.progress = options.quiet ? nullptr : console_err;
         run_simulation(out, *params, *state, *series, nx, days);
 
+        // The elapsed time is shown only once the report and the series
+        // are safely written and closed.
         const std::string elapsed = elapsed_text(clock, 1);
-        if (!options.quiet) console_line(console_out, " " + elapsed);
         write_line(files.report, "");
         write_line(files.report, elapsed);
+        finish_output(files.report);
+        finish_output(files.series.out);
+        if (!options.quiet) console_line(console_out, " " + elapsed);
         if (!options.dialogue && !options.quiet) {
             const std::string where =
                 options.directory.empty() ? report_name : options.directory + "/" + report_name;

@@ -33,6 +33,13 @@ struct File {
     std::string text;
 };
 
+// A link `name` to the file `target`: symbolic, or a hard link.
+struct Link {
+    std::string target;
+    std::string name;
+    bool hard = false;
+};
+
 struct BadInput {
     std::string name;
     std::vector<File> files; // written into the working directory before the run
@@ -41,6 +48,8 @@ struct BadInput {
     Report report;
     std::string report_holds = {};             // a line the started report must hold
     std::vector<std::string> directories = {}; // created before the run
+    std::vector<Link> links = {};              // made before the run
+    std::vector<std::string> fifos = {};       // made before the run
 };
 
 // Names a case in the test log.
@@ -340,6 +349,62 @@ const std::vector<BadInput>& cases() {
          "bad\n100000\n",
          "number of time steps is more than 2147483647: lower the number of days or raise deltat",
          Report::started},
+        // Files that are not what they seem.
+        {"input_is_a_fifo",
+         {},
+         RUN,
+         "input file is not a regular file",
+         Report::none,
+         "",
+         {},
+         {},
+         {"bad.inp"}},
+        {"input_is_a_directory",
+         {},
+         RUN,
+         "input file is not a regular file",
+         Report::none,
+         "",
+         {"bad.inp"}},
+        {"report_is_a_link_to_the_deck",
+         {{"bad.inp", KEYWORDS + END + TABLE}},
+         RUN,
+         "report file would replace the input file bad.out",
+         Report::kept,
+         "",
+         {},
+         {{"bad.inp", "bad.out", false}}},
+        {"report_is_a_hard_link_to_the_deck",
+         {{"bad.inp", KEYWORDS + END + TABLE}},
+         RUN,
+         "report file would replace the input file bad.out",
+         Report::kept,
+         "",
+         {},
+         {{"bad.inp", "bad.out", true}}},
+        {"series_is_a_fifo",
+         {{"bad.inp", SERIES_MODE + KEYWORDS + END + TABLE + SERIES_NAME}},
+         RUN,
+         "time series file is not a regular file: bad.tss",
+         Report::started,
+         "",
+         {},
+         {},
+         {"bad.tss"}},
+        {"series_is_a_link_to_the_deck",
+         {{"bad.inp", WRITE_MODE + KEYWORDS + END + TABLE + SERIES_NAME}},
+         RUN,
+         "time series file would replace the input file bad.tss",
+         Report::started,
+         "",
+         {},
+         {{"bad.inp", "bad.tss", false}}},
+        {"line_too_long",
+         {{"bad.inp", KEYWORDS + "         * " + std::string(70000, '-') + "\n" + END + TABLE}},
+         RUN,
+         "read error in bad.inp, line 6: line longer than 65536 characters",
+         Report::started},
+
         {"report_not_creatable",
          {{"bad.inp", KEYWORDS + END + TABLE}},
          RUN,
@@ -368,6 +433,13 @@ TEST_P(BadInputSuite, StopsWithItsLineAndLosesNothing) {
         ASSERT_EQ(::mkdir(d.c_str(), 0755), 0) << d;
     for (const File& f : c.files)
         write_file(f.name, f.text);
+    for (const Link& l : c.links) {
+        const int rc = l.hard ? ::link(l.target.c_str(), l.name.c_str())
+                              : ::symlink(l.target.c_str(), l.name.c_str());
+        ASSERT_EQ(rc, 0) << l.name;
+    }
+    for (const std::string& f : c.fifos)
+        ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0) << f;
     const std::vector<std::string> before = directory_listing();
 
     const ProcessResult r = run_binary(c.console);

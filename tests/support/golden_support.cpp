@@ -2,6 +2,7 @@
 // running the built program as a child process.
 #include "support/golden_support.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -96,7 +97,7 @@ std::string drop_elapsed_line(const std::string& report, bool* had_elapsed) {
     return report.substr(0, begin);
 }
 
-ProcessResult run_binary(const std::string& console) {
+ProcessResult run_binary(const std::string& console, const std::vector<int>& closed) {
     std::FILE* in = std::tmpfile();
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
@@ -107,9 +108,13 @@ ProcessResult run_binary(const std::string& console) {
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fileno(in), 0);
-    posix_spawn_file_actions_adddup2(&actions, fileno(out), 1);
-    posix_spawn_file_actions_adddup2(&actions, fileno(err), 2);
+    const int streams[] = {fileno(in), fileno(out), fileno(err)};
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (std::find(closed.begin(), closed.end(), fd) != closed.end())
+            posix_spawn_file_actions_addclose(&actions, fd);
+        else
+            posix_spawn_file_actions_adddup2(&actions, streams[fd], fd);
+    }
     char program[] = BRAXLIN_BINARY;
     char* argv[] = {program, nullptr};
     pid_t pid = 0;

@@ -50,7 +50,9 @@ struct ProcessResult {
     std::string out;
     std::string err;
 };
-ProcessResult run_binary(const std::string& console);
+// The descriptors listed in `closed` (of 0, 1 and 2) are closed in the
+// program instead.
+ProcessResult run_binary(const std::string& console, const std::vector<int>& closed = {});
 
 // Copies a file of the source tree (for example "examples/dune1/dune1.inp")
 // into the working directory under `name`.

@@ -1,7 +1,9 @@
 // The bed update: advances the sand and mud layers of every interior grid
 // point by one time step from the divergence of the transports, limits each
 // layer at zero thickness, records the unmet share of the sand erosion demand
-// and derives the new bed depth and mud fraction.
+// and derives the new bed depth and mud fraction. No sediment enters or
+// leaves a dry point, and no layer gives more sediment than it holds, so the
+// sediment of the interior changes by exactly what crosses its two ends.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +16,17 @@ namespace braxlin {
 // the interval behind it (j-1, j), otherwise over the interval ahead (j, j+1).
 // FSAND(1) and FSAND(nx) are set to 1; the end points are otherwise left as
 // they are, and a grid of fewer than 3 points has no interior.
-void bed_update(int32_t nx, float rhod, float deltat, const float* X, const float* BSEFF,
-                float velocity, float* NEWZB, const float* HARD, float* FSAND, const float* QSAND,
-                const float* MLT, float* DSAND, float* DMUD, float* PMUD);
+//
+// DRY marks the dry points of the step (1 = dry). A dry interior point keeps
+// its bed, with FSAND 0, and the transport between a dry point and its
+// neighbours is 0. Where a layer cannot supply what the transports would
+// take from it, the transport out of the point is cut to what the layer
+// held (the layer ends at 0) and the point downstream receives that much.
+//
+// Returns the net sediment transport out of the interior through its two
+// ends (kg/s, sand and mud): what the step took from the interior per second.
+float bed_update(int32_t nx, float rhod, float deltat, const float* X, const float* BSEFF,
+                 float velocity, float* NEWZB, const float* HARD, float* FSAND, const float* QSAND,
+                 const float* MLT, float* DSAND, float* DMUD, float* PMUD, const uint8_t* DRY);
 
 } // namespace braxlin

@@ -118,8 +118,7 @@ void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState
         add_boundary_flux(flux_sum, nx, ps);
 
         bed_update(nx, sc.rhod, params.deltat, ps.X, ps.BSEFF, forcing.velocity, ps.NEWZB, ps.HARD,
-                   ps.FSAND, ps.QSAND, ps.MLT, ps.DSAND, ps.DMUD, ps.PMUD);
-        restore_dry_beds(ps, *sw);
+                   ps.FSAND, ps.QSAND, ps.MLT, ps.DSAND, ps.DMUD, ps.PMUD, sw->dry);
 
         if (report)
             report_block(*out.report, k, t, forcing.level, nx, ps, sc.dstar, sw->ucr[st.inflow],

@@ -1,8 +1,9 @@
 // The local pass of the sweep at a point: flow and waves, sand transport
-// and, with the mud switch on, mud transport, composed in registers. It is
-// a template over the lane type, so the scalar path calls it for one point
-// and the vector path for eight; each path then stores what it needs. The
-// loads carried from point to point are left to the carry pass.
+// and, with the mud switch on, mud transport, composed in registers, and the
+// factors the carry pass needs there. It is a template over the lane type,
+// so the scalar path calls it for one point and the vector path for eight;
+// each path then stores what it needs. The loads carried from point to point
+// are left to the carry pass (carry_pass.h).
 #pragma once
 
 #include "sweep/flow_and_waves.h"
@@ -50,6 +51,34 @@ LocalPoint<L> local_pass_at(const StreamConstants& rc, const SweepStep& st,
         p.mud.adapt_mud = 0.0f;
     }
     return p;
+}
+
+// The factors of the carried loads at a point (see carry_pass.h), in the
+// carry form `Carry` of the path.
+template <class L> struct CarryAt {
+    L be;     // equilibrium bed load BE
+    L b_keep; // bed load: b(i) = b_keep b(j) + b_add
+    L b_add;
+    L s_one; // suspended load
+    L s_two;
+    L m_one; // mud load
+    L m_two;
+};
+
+template <class Carry, class L>
+CarryAt<L> carry_factors_at(const StreamConstants& rc, const LocalPoint<L>& p) {
+    CarryAt<L> c;
+    c.be = p.sand.be;
+    c.b_keep = 1.0f - p.sand.carry_weight;
+    c.b_add = p.sand.carry_weight * p.sand.be;
+    Carry::adapted_factors(p.sand.adapt_sand, p.sand.slteq, c.s_one, c.s_two);
+    if (rc.mud_on) {
+        Carry::adapted_factors(p.mud.adapt_mud, p.mud.mlteq, c.m_one, c.m_two);
+    } else {
+        c.m_one = 0.0f;
+        c.m_two = 0.0f;
+    }
+    return c;
 }
 
 } // namespace braxlin

@@ -60,21 +60,16 @@ struct SweepScratch {
     alignas(64) float dx_flood[NPROFILE]; // |X(i) - X(i-1)|
     alignas(64) float dx_ebb[NPROFILE];   // |X(i) - X(i+1)|
 
-    // From the local pass to the carry pass and the bed update.
-    alignas(64) uint8_t dry[NPROFILE];        // 1 at a dry point
-    alignas(64) float ucr[NPROFILE];          // critical velocity of the sand bed (m/s)
-    alignas(64) float be[NPROFILE];           // equilibrium bed load (kg/s)
-    alignas(64) float carry_weight[NPROFILE]; // share by which B moves towards BE
-    alignas(64) float adapt_sand[NPROFILE];   // adaptation step A of the suspended load
-    alignas(64) float adapt_mud[NPROFILE];    // adaptation step Am of the mud load
-
-    // Interior dry points of the step, whose bed is kept through the update.
-    int32_t dry_count = 0;
-    int32_t dry_points[NPROFILE];
-    float kept_newzb[NPROFILE];
-    float kept_dsand[NPROFILE];
-    float kept_dmud[NPROFILE];
-    float kept_pmud[NPROFILE];
+    // From the local pass to the carry pass, the report and the bed update.
+    alignas(64) uint8_t dry[NPROFILE];  // 1 at a dry point
+    alignas(64) float ucr[NPROFILE];    // critical velocity of the sand bed (m/s)
+    alignas(64) float be[NPROFILE];     // equilibrium bed load (kg/s)
+    alignas(64) float b_keep[NPROFILE]; // carry factors of the scalar path (carry_pass.h)
+    alignas(64) float b_add[NPROFILE];
+    alignas(64) float s_one[NPROFILE];
+    alignas(64) float s_two[NPROFILE];
+    alignas(64) float m_one[NPROFILE];
+    alignas(64) float m_two[NPROFILE];
 };
 
 } // namespace braxlin

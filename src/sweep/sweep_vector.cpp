@@ -1,20 +1,21 @@
 // The vector path of the sweep. The grid is taken in chunks in the direction
 // of the current: the local pass computes the per-point formulas of a chunk
-// eight points at a time and leaves, for each point, the factors of the
-// three carried loads; the carry pass then runs through the chunk. A chunk
-// is small enough to stay in the first-level cache between the two passes.
+// eight points at a time (local_pass.h) and leaves, for each point, the
+// factors of the three carried loads; the carry pass (carry_pass.h) then
+// runs through the chunk. A chunk is small enough to stay in the first-level
+// cache between the two passes.
 //
-// Each carried load follows x(i) = keep(i) x(j) + add(i) from the previous
-// point j: for the bed load keep = 1 - w and add = w BE (w the carry weight);
-// for an adapted load keep = 1 / (1 + A) and add = A EQ / (1 + A), so that
-// the sequential part holds no division. An infinite adaptation step
-// (a dry point, or no bed shear) gives keep = 0 and add = EQ.
+// The adapted loads take the keep/add carry form, x(i) = keep x(j) + add
+// with keep = 1 / (1 + A) and add = A EQ / (1 + A), each step one fused
+// multiply-add, so that the sequential part holds no division. An infinite
+// adaptation step (a dry point, or no bed shear) gives keep = 0 and add = EQ.
 #include "sweep/sweep_vector.h"
 
 #if defined(BRAXLIN_HAVE_SLEEF) && defined(__AVX2__) && defined(__FMA__)
 
 #include <limits>
 
+#include "sweep/carry_pass.h"
 #include "sweep/lane_vec8.h"
 #include "sweep/local_pass.h"
 
@@ -28,42 +29,23 @@ struct CarryChunk {
     alignas(32) float be[CHUNK]; // equilibrium bed load
     alignas(32) float b_keep[CHUNK];
     alignas(32) float b_add[CHUNK];
-    alignas(32) float s_keep[CHUNK];
-    alignas(32) float s_add[CHUNK];
-    alignas(32) float m_keep[CHUNK];
-    alignas(32) float m_add[CHUNK];
+    alignas(32) float s_one[CHUNK]; // suspended load: keep, add
+    alignas(32) float s_two[CHUNK];
+    alignas(32) float m_one[CHUNK]; // mud load: keep, add
+    alignas(32) float m_two[CHUNK];
 };
 
-// The carried loads at the last point passed.
-struct CarriedLoads {
-    float b = 0.0f;
-    float slt = 0.0f;
-    float mlt = 0.0f;
-};
-
-inline void relax_factors(Vec8 step, Vec8 eq, float* keep, float* add) {
-    const Mask8 finite = step < std::numeric_limits<float>::infinity();
-    const Vec8 g = 1.0f / (1.0f + step);
-    store8(keep, select(finite, g, 0.0f));
-    store8(add, select(finite, step * eq * g, eq));
-}
-
-// Keeps the bed of the interior dry points among the eight points from i
-// (marked in `dry`) for the bed update.
-inline void keep_dry_points(int dry, int32_t i, int32_t nx, const ProfileState& ps,
-                            SweepScratch& sw) {
-    while (dry != 0) {
-        const int32_t j = i + __builtin_ctz(static_cast<unsigned>(dry));
-        dry &= dry - 1;
-        if (j < 2 || j > nx - 1) continue;
-        const int32_t n = sw.dry_count++;
-        sw.dry_points[n] = j;
-        sw.kept_newzb[n] = ps.NEWZB[j];
-        sw.kept_dsand[n] = ps.DSAND[j];
-        sw.kept_dmud[n] = ps.DMUD[j];
-        sw.kept_pmud[n] = ps.PMUD[j];
+// The keep/add carry form with fused multiply-adds.
+struct FusedCarry {
+    static void adapted_factors(Vec8 step, Vec8 eq, Vec8& keep, Vec8& add) {
+        const Mask8 finite = step < std::numeric_limits<float>::infinity();
+        const Vec8 g = 1.0f / (1.0f + step);
+        keep = select(finite, g, 0.0f);
+        add = select(finite, step * eq * g, eq);
     }
-}
+    static float bed(float b, float keep, float add) { return __builtin_fmaf(b, keep, add); }
+    static float adapted(float x, float keep, float add) { return __builtin_fmaf(x, keep, add); }
+};
 
 template <bool Full>
 void local_chunk(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& rc, const SweepStep& st,
@@ -87,15 +69,17 @@ void local_chunk(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& rc, 
 
         store8(&ps.BSEFF[i], f.bseff);
         store8(&ps.SLTEQ[i], s.slteq);
-        store8(&cc.be[k], s.be);
-        store8(&cc.b_keep[k], 1.0f - s.carry_weight);
-        store8(&cc.b_add[k], s.carry_weight * s.be);
-        relax_factors(s.adapt_sand, s.slteq, &cc.s_keep[k], &cc.s_add[k]);
+        const CarryAt<Vec8> c = carry_factors_at<FusedCarry>(rc, p);
+        store8(&cc.be[k], c.be);
+        store8(&cc.b_keep[k], c.b_keep);
+        store8(&cc.b_add[k], c.b_add);
+        store8(&cc.s_one[k], c.s_one);
+        store8(&cc.s_two[k], c.s_two);
         if (rc.mud_on) {
-            const MudAtPoint<Vec8>& m = p.mud;
-            store8(&ps.MLTEQ[i], m.mlteq);
-            relax_factors(m.adapt_mud, m.mlteq, &cc.m_keep[k], &cc.m_add[k]);
-            if (Full) store8(&ps.CMUDE[i], m.cmude);
+            store8(&cc.m_one[k], c.m_one);
+            store8(&cc.m_two[k], c.m_two);
+            store8(&ps.MLTEQ[i], p.mud.mlteq);
+            if (Full) store8(&ps.CMUDE[i], p.mud.cmude);
         }
         if (angle) store8(&ps.FI[i], f.fi);
         if (Full) {
@@ -108,57 +92,24 @@ void local_chunk(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& rc, 
             store8(&sw.ucr[i], s.ucr);
         }
         const int dry = bits(f.dry);
-        if (dry != 0) keep_dry_points(dry, i, nx, ps, sw);
+        for (int32_t n = 0; n < 8; ++n)
+            sw.dry[i + n] = static_cast<uint8_t>((dry >> n) & 1);
     }
-}
-
-// The carry pass over the points lo..hi of a chunk, in the direction of the
-// current; at the inflow point the equilibrium loads enter, or nothing.
-template <bool Full>
-void carry_chunk(int32_t lo, int32_t hi, const StreamConstants& rc, const SweepStep& st,
-                 ProfileState& ps, const CarryChunk& cc, CarriedLoads& c) {
-    const int32_t dir = st.flood ? 1 : -1;
-    const int32_t first = st.flood ? lo : hi;
-    const int32_t end = st.flood ? hi + 1 : lo - 1;
-    float b = c.b;
-    float slt = c.slt;
-    float mlt = c.mlt;
-    for (int32_t i = first; i != end; i += dir) {
-        const int32_t k = i - lo;
-        if (i == st.inflow) {
-            const bool enters = rc.iswr == 1;
-            b = enters ? cc.be[k] : 0.0f;
-            slt = enters ? ps.SLTEQ[i] : 0.0f;
-            mlt = enters && rc.mud_on ? ps.MLTEQ[i] : 0.0f;
-            if (Full) ps.BLTEQ[i] = cc.be[k];
-        } else {
-            b = __builtin_fmaf(b, cc.b_keep[k], cc.b_add[k]);
-            slt = __builtin_fmaf(slt, cc.s_keep[k], cc.s_add[k]);
-            if (rc.mud_on) mlt = __builtin_fmaf(mlt, cc.m_keep[k], cc.m_add[k]);
-            if (Full) ps.BLTEQ[i] = b;
-        }
-        if (Full) ps.SLT[i] = slt;
-        ps.QSAND[i] = slt + b;
-        if (rc.mud_on) ps.MLT[i] = mlt;
-    }
-    c.b = b;
-    c.slt = slt;
-    c.mlt = mlt;
 }
 
 template <bool Full>
 void sweep_chunks(int32_t nx, const StreamConstants& rc, const SweepStep& st, ProfileState& ps,
                   SweepScratch& sw) {
     CarryChunk cc;
+    const CarryFactors cf{cc.be, cc.b_keep, cc.b_add, cc.s_one, cc.s_two, cc.m_one, cc.m_two};
     CarriedLoads carried;
-    sw.dry_count = 0;
     const int32_t chunks = (nx + CHUNK - 1) / CHUNK;
     for (int32_t n = 0; n < chunks; ++n) {
         const int32_t chunk = st.flood ? n : chunks - 1 - n;
         const int32_t lo = 1 + chunk * CHUNK;
         const int32_t hi = lo + CHUNK - 1 < nx ? lo + CHUNK - 1 : nx;
         local_chunk<Full>(lo, hi, nx, rc, st, ps, sw, cc);
-        carry_chunk<Full>(lo, hi, rc, st, ps, cc, carried);
+        carry_pass<FusedCarry, Full>(lo, hi, lo, rc, st, cf, ps, carried);
     }
 }
 

@@ -14,8 +14,8 @@ namespace braxlin {
 bool sweep_vector_built();
 
 // One sweep of the step: writes BSEFF, SLTEQ, QSAND and, with the mud switch
-// on, MLTEQ and MLT at every point, FI at the two end points, and the
-// interior dry points with their kept beds. With `full` set (a reporting
+// on, MLTEQ and MLT at every point, FI at the two end points, and the dry
+// mark of every point. With `full` set (a reporting
 // step) it also writes every other value the report shows (DEPTH, R, UM,
 // FI, UMAX, UME, U*, BLTEQ, SLT, CMUDE) and the critical velocities.
 void sweep_vector(int32_t nx, const StreamConstants& rc, const SweepStep& st, ProfileState& ps,

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -22,16 +23,19 @@ struct Bed {
     float rhod = 1590.0f;
     float deltat = 4.0f;
     std::vector<float> X, BSEFF, NEWZB, HARD, FSAND, QSAND, MLT, DSAND, DMUD, PMUD;
+    std::vector<uint8_t> DRY;
+    float outflow = 0.0f; // what the last run returned
     explicit Bed(int32_t n)
         : nx(n), X(n + 2, 0.0f), BSEFF(n + 2, 1.0f), NEWZB(n + 2, UNTOUCHED), HARD(n + 2, 10.0f),
           FSAND(n + 2, UNTOUCHED), QSAND(n + 2, 0.0f), MLT(n + 2, 0.0f), DSAND(n + 2, 1.0f),
-          DMUD(n + 2, 0.5f), PMUD(n + 2, UNTOUCHED) {
+          DMUD(n + 2, 0.5f), PMUD(n + 2, UNTOUCHED), DRY(n + 2, 0) {
         for (int32_t k = 1; k <= n; ++k)
             X[k] = 10.0f * static_cast<float>(k - 1);
     }
     void run(float velocity) {
-        bed_update(nx, rhod, deltat, X.data(), BSEFF.data(), velocity, NEWZB.data(), HARD.data(),
-                   FSAND.data(), QSAND.data(), MLT.data(), DSAND.data(), DMUD.data(), PMUD.data());
+        outflow = bed_update(nx, rhod, deltat, X.data(), BSEFF.data(), velocity, NEWZB.data(),
+                             HARD.data(), FSAND.data(), QSAND.data(), MLT.data(), DSAND.data(),
+                             DMUD.data(), PMUD.data(), DRY.data());
     }
 };
 
@@ -170,68 +174,144 @@ TEST(BedUpdate, GridsWithoutInteriorOnlyMarkTheEnds) {
     }
 }
 
-TEST(BedUpdate, InteriorVolumeChangeBalancesTheTransportThroughItsEnds) {
-    // Uniform spacing, constant width, layers thick enough not to run out:
-    // the sediment gained by the interior equals what enters across its ends
-    // during the step, in flood between points 1 and nx-1, in ebb between
-    // points 2 and nx.
+TEST(BedUpdate, DryPointNeitherGainsNorLoses) {
+    // Point 3 of 5 is dry. Its bed stays exactly as it was, and the faces
+    // next to it carry nothing: in flood the load arriving at point 2 from
+    // point 1 settles there, and point 4 only loses what it passes on.
+    for (float velocity : {0.5f, -0.5f}) {
+        Bed b(5);
+        b.rhod = 1.0f;
+        b.deltat = 1.0f;
+        b.X = {0, 0, 1.0f, 2.0f, 3.0f, 4.0f, 0};
+        const float s = velocity > 0.0f ? 1.0f : -1.0f;
+        b.QSAND = {0, 0.3f * s, 0.2f * s, 0.0f, 0.1f * s, 0.4f * s, 0};
+        b.MLT = {0, 0.05f * s, 0.02f * s, 0.0f, 0.01f * s, 0.03f * s, 0};
+        b.DRY[3] = 1;
+        b.NEWZB[3] = 8.4f; // not (HARD - DSAND) - DMUD: must be kept as it is
+        b.PMUD[3] = 0.3f;
+        b.FSAND[3] = 0.7f;
+        b.run(velocity);
+        SCOPED_TRACE(velocity);
+        EXPECT_EQ(b.NEWZB[3], 8.4f);
+        EXPECT_EQ(b.PMUD[3], 0.3f);
+        EXPECT_EQ(b.DSAND[3], 1.0f);
+        EXPECT_EQ(b.DMUD[3], 0.5f);
+        EXPECT_EQ(b.FSAND[3], 0.0f);
+        if (velocity > 0.0f) {
+            // Point 2 gains Q(1) and loses nothing, point 4 loses Q(4).
+            EXPECT_FLOAT_EQ(b.DSAND[2], 1.0f + 0.3f);
+            EXPECT_FLOAT_EQ(b.DMUD[2], 0.5f + 0.05f);
+            EXPECT_FLOAT_EQ(b.DSAND[4], 1.0f - 0.1f);
+            EXPECT_FLOAT_EQ(b.DMUD[4], 0.5f - 0.01f);
+        } else {
+            // Point 4 gains |Q(5)| and loses nothing, point 2 loses |Q(2)|.
+            EXPECT_FLOAT_EQ(b.DSAND[4], 1.0f + 0.4f);
+            EXPECT_FLOAT_EQ(b.DMUD[4], 0.5f + 0.03f);
+            EXPECT_FLOAT_EQ(b.DSAND[2], 1.0f - 0.2f);
+            EXPECT_FLOAT_EQ(b.DMUD[2], 0.5f - 0.02f);
+        }
+    }
+}
+
+TEST(BedUpdate, ExhaustedLayerPassesOnOnlyWhatItHeld) {
+    // Flood over unit cells: point 2 holds 0.1 m of sand and 0.05 m of mud
+    // but the transports would take 0.3 m and 0.2 m from it. It gives what
+    // it held, so point 3 receives 0.1 m + what arrived at point 2, not the
+    // full transport of point 2.
+    Bed b(4);
+    b.rhod = 1.0f;
+    b.deltat = 1.0f;
+    b.X = {0, 0, 1.0f, 2.0f, 3.0f, 0};
+    b.DSAND[2] = 0.1f;
+    b.DMUD[2] = 0.05f;
+    b.QSAND = {0, 0.2f, 0.5f, 0.0f, 0.0f, 0};
+    b.MLT = {0, 0.1f, 0.3f, 0.0f, 0.0f, 0};
+    b.run(1.0f);
+    EXPECT_EQ(b.DSAND[2], 0.0f);
+    EXPECT_EQ(b.DMUD[2], 0.0f);
+    EXPECT_NEAR(b.FSAND[2], 0.2f / 0.3f, 1e-6f);
+    EXPECT_EQ(b.NEWZB[2], b.HARD[2]);
+    EXPECT_FLOAT_EQ(b.DSAND[3], 1.0f + 0.2f + 0.1f);
+    EXPECT_FLOAT_EQ(b.DMUD[3], 0.5f + 0.1f + 0.05f);
+    EXPECT_EQ(b.FSAND[3], 0.0f);
+}
+
+TEST(BedUpdate, InteriorSedimentChangesByWhatCrossesItsEnds) {
+    // Uniform spacing, constant width, random transports: the sediment
+    // gained by the interior equals what enters across its ends during the
+    // step (in flood between points 1 and nx-1, in ebb between points 2 and
+    // nx), which is also what bed_update returns, with thick layers, with
+    // dry points, and with layers that run out.
     const int32_t nx = 57;
     const double dx = 2.5, width = 1.5;
-    std::mt19937 rng(2024);
-    std::uniform_real_distribution<float> transport(-4.0f, 4.0f);
-    for (float velocity : {0.6f, -0.6f}) {
-        Bed b(nx);
-        for (int32_t k = 1; k <= nx; ++k) {
-            b.X[k] = static_cast<float>(dx) * static_cast<float>(k - 1);
-            b.BSEFF[k] = static_cast<float>(width);
-            b.QSAND[k] = transport(rng);
-            b.MLT[k] = 0.25f * transport(rng);
-            b.DSAND[k] = 2.0f;
-            b.DMUD[k] = 0.25f;
-            b.NEWZB[k] = (b.HARD[k] - b.DSAND[k]) - b.DMUD[k];
-        }
-        // Distinct transports at the four points next to the ends, so that
-        // pairing the wrong points changes the balance.
-        b.QSAND[1] = 3.0f;
-        b.QSAND[2] = -1.0f;
-        b.QSAND[nx - 1] = -2.0f;
-        b.QSAND[nx] = 2.5f;
-        b.MLT[1] = 0.5f;
-        b.MLT[2] = -0.25f;
-        b.MLT[nx - 1] = 0.75f;
-        b.MLT[nx] = -0.5f;
-        const std::vector<float> sand0 = b.DSAND, mud0 = b.DMUD, bed0 = b.NEWZB;
-        b.run(velocity);
+    struct Case {
+        const char* name;
+        float dsand, dmud; // layers before the step
+        bool dry;          // a few dry points, two of them next to each other
+    };
+    const Case cases[] = {{"thick layers", 2.0f, 0.25f, false},
+                          {"dry points", 2.0f, 0.25f, true},
+                          {"layers run out", 0.002f, 0.0005f, false},
+                          {"dry points and layers run out", 0.002f, 0.0005f, true}};
+    for (const Case& c : cases) {
+        for (float velocity : {0.6f, -0.6f}) {
+            std::mt19937 rng(2024);
+            std::uniform_real_distribution<float> transport(0.0f, 4.0f);
+            const float s = velocity > 0.0f ? 1.0f : -1.0f;
+            Bed b(nx);
+            for (int32_t k = 1; k <= nx; ++k) {
+                b.X[k] = static_cast<float>(dx) * static_cast<float>(k - 1);
+                b.BSEFF[k] = static_cast<float>(width);
+                b.QSAND[k] = s * transport(rng);
+                b.MLT[k] = s * 0.25f * transport(rng);
+                b.DSAND[k] = c.dsand;
+                b.DMUD[k] = c.dmud;
+                b.NEWZB[k] = (b.HARD[k] - b.DSAND[k]) - b.DMUD[k];
+            }
+            if (c.dry) {
+                for (int32_t k : {1, 9, 10, 30, nx - 1}) {
+                    b.DRY[k] = 1;
+                    b.QSAND[k] = 0.0f;
+                    b.MLT[k] = 0.0f;
+                }
+            }
+            const std::vector<float> sand0 = b.DSAND, mud0 = b.DMUD, bed0 = b.NEWZB;
+            b.run(velocity);
 
-        // Volume changes in kg, with a bound for the rounding of each stored
-        // thickness (half a unit in the last place, plus the quotient's).
-        const double mass = dx * width * static_cast<double>(b.rhod);
-        double sand = 0.0, mud = 0.0, bed = 0.0, tol_sand = 0.0, tol_mud = 0.0, tol_bed = 0.0;
-        for (int32_t j = 2; j <= nx - 1; ++j) {
-            const double ds = static_cast<double>(b.DSAND[j]) - sand0[j];
-            const double dm = static_cast<double>(b.DMUD[j]) - mud0[j];
-            sand += ds * mass;
-            mud += dm * mass;
-            bed += (static_cast<double>(b.NEWZB[j]) - bed0[j]) * mass;
-            tol_sand += (std::ldexp(static_cast<double>(b.DSAND[j]), -24) +
-                         std::ldexp(std::fabs(ds), -21)) *
-                        mass;
-            tol_mud +=
-                (std::ldexp(static_cast<double>(b.DMUD[j]), -24) + std::ldexp(std::fabs(dm), -21)) *
-                mass;
-            tol_bed += std::ldexp(static_cast<double>(b.HARD[j]), -22) * mass;
+            // Changes in kg, with a bound for the rounding of each stored
+            // thickness (half a unit in the last place, plus the quotient's).
+            const double mass = dx * width * static_cast<double>(b.rhod);
+            double sand = 0.0, mud = 0.0, bed = 0.0, tol = 0.0;
+            for (int32_t j = 2; j <= nx - 1; ++j) {
+                const double ds = static_cast<double>(b.DSAND[j]) - sand0[j];
+                const double dm = static_cast<double>(b.DMUD[j]) - mud0[j];
+                sand += ds * mass;
+                mud += dm * mass;
+                bed += (static_cast<double>(b.NEWZB[j]) - bed0[j]) * mass;
+                tol += (std::ldexp(static_cast<double>(b.DSAND[j]) + b.DMUD[j], -24) +
+                        std::ldexp(std::fabs(ds) + std::fabs(dm), -21) +
+                        std::ldexp(static_cast<double>(b.HARD[j]), -22)) *
+                       mass;
+                EXPECT_GE(b.DSAND[j], 0.0f) << j;
+                EXPECT_GE(b.DMUD[j], 0.0f) << j;
+                EXPECT_LE(b.NEWZB[j], b.HARD[j]) << j;
+            }
+            SCOPED_TRACE(std::string(c.name) + (velocity > 0.0f ? ", flood" : ", ebb"));
+            const double gained = -static_cast<double>(b.outflow) * b.deltat;
+            EXPECT_NEAR(sand + mud, gained, tol + std::ldexp(std::fabs(gained), -22));
+            EXPECT_NEAR(-bed, sand + mud, 2.0 * tol);
+            if (!c.dry && c.dsand > 1.0f) {
+                // Nothing cut: the ends carry the transports of their points.
+                const int32_t in = velocity > 0.0f ? 1 : 2;
+                const int32_t out = velocity > 0.0f ? nx - 1 : nx;
+                const double enters =
+                    (static_cast<double>(b.QSAND[in]) + b.MLT[in] - b.QSAND[out] - b.MLT[out]) *
+                    b.deltat;
+                EXPECT_NEAR(gained, enters, std::ldexp(std::fabs(enters) + 1.0, -20));
+                EXPECT_NEAR(sand, (static_cast<double>(b.QSAND[in]) - b.QSAND[out]) * b.deltat,
+                            tol);
+            }
         }
-        const int32_t in = velocity > 0.0f ? 1 : 2;
-        const int32_t out = velocity > 0.0f ? nx - 1 : nx;
-        const double dt = b.deltat;
-        const double sand_in = (static_cast<double>(b.QSAND[in]) - b.QSAND[out]) * dt;
-        const double mud_in = (static_cast<double>(b.MLT[in]) - b.MLT[out]) * dt;
-        SCOPED_TRACE(velocity);
-        EXPECT_NEAR(sand, sand_in, tol_sand);
-        EXPECT_NEAR(mud, mud_in, tol_mud);
-        EXPECT_NEAR(-bed, sand_in + mud_in, tol_sand + tol_mud + tol_bed);
-        for (int32_t j = 2; j <= nx - 1; ++j)
-            ASSERT_EQ(b.FSAND[j], 0.0f);
     }
 }
 

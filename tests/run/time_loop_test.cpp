@@ -88,7 +88,7 @@ TEST(SimTimeLoop, DryPointsCarryNothing) {
     EXPECT_GT(ps.QSAND[2], 0.0f);
     // Downstream of the dry point the loads start again from 0.
     EXPECT_EQ(ps.BLTEQ[4], 0.0f);
-    const float a4 = sw.adapt_sand[4];
+    const float a4 = b.point(4).sand.adapt_sand;
     EXPECT_EQ(ps.SLT[4], a4 * ps.SLTEQ[4] / (1.0f + a4));
     EXPECT_GT(ps.MLT[4], 0.0f);
 

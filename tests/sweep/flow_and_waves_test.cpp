@@ -50,7 +50,7 @@ TEST(SimSandTransport, WorkedPoint) {
     EXPECT_NEAR(zs, 0.344f, 5e-4f);
     // Point 2 is the same as point 1, so its adaptation step over 10 m is
     // 10 m divided by the adaptation length.
-    EXPECT_NEAR(10.0f / sw.adapt_sand[2], 5.98f, 5e-3f);
+    EXPECT_NEAR(10.0f / b.point(2).sand.adapt_sand, 5.98f, 5e-3f);
     // First step: no sand deficit anywhere, so the bed load of the inflow
     // point is carried along the whole sweep.
     for (int32_t i = 2; i <= b.nx; ++i)

@@ -127,12 +127,9 @@ TEST_F(SweepPaths, OneSweepAgreesWithScalar) {
         expect_close(a.MLT, v.MLT, nx, "MLT", c.name);
         expect_close(a.CMUDE, v.CMUDE, nx, "CMUDE", c.name);
         EXPECT_NEAR(vec.sw->ucr[st_vec.inflow], ref.sw->ucr[st_ref.inflow], 1e-5f) << c.name;
-        // The same interior dry points are kept through the bed update.
-        ASSERT_EQ(vec.sw->dry_count, ref.sw->dry_count) << c.name;
-        std::vector<int32_t> dry_ref(ref.sw->dry_points, ref.sw->dry_points + ref.sw->dry_count);
-        std::vector<int32_t> dry_vec(vec.sw->dry_points, vec.sw->dry_points + vec.sw->dry_count);
-        std::sort(dry_vec.begin(), dry_vec.end());
-        EXPECT_EQ(dry_vec, dry_ref) << c.name;
+        // Both mark the same dry points for the bed update.
+        for (int32_t i = 1; i <= nx; ++i)
+            EXPECT_EQ(vec.sw->dry[i], ref.sw->dry[i]) << c.name << ": dry mark at point " << i;
     }
 }
 

@@ -22,41 +22,45 @@ int32_t truncate_to_int(float v) {
     return static_cast<int32_t>(v);
 }
 
+// The times of the table are formed in double precision: wherever the
+// single-precision forms are exact (every run of ordinary length) they are
+// the same numbers, and a run of many years keeps blocks at whole spacings
+// where single precision would have rounded every entry to 1024 s.
+
 // Start (s) of tidal cycle `cycle`, cycle 1 starting at the start of the run:
-// ((cycle - 1) * 3600) * t_per. The hour count is formed exactly before it
-// becomes a real, so a cycle number at the end of the integer range does not
-// overflow.
-float cycle_start(int32_t cycle, float t_per) {
+// ((cycle - 1) * 3600) * t_per. The hour count is formed exactly, so a cycle
+// number at the end of the integer range does not overflow.
+double cycle_start(int32_t cycle, float t_per) {
     const int64_t hours_as_seconds = (static_cast<int64_t>(cycle) - 1) * 3600;
-    return static_cast<float>(hours_as_seconds) * t_per;
+    return static_cast<double>(hours_as_seconds) * static_cast<double>(t_per);
 }
 
 // Start (s) of the last complete tidal cycle of a run of `days` days: the
 // number of whole cycles is the truncated quotient of the run's hours by the
 // tidal period. The product 24 * days is formed in 64 bits so that it cannot
 // overflow; for every sane day count this is the same real.
-float last_cycle_start(int32_t days, float t_per) {
+double last_cycle_start(int32_t days, float t_per) {
     const float hours = static_cast<float>(static_cast<int64_t>(24) * days);
     const int32_t whole_cycles = truncate_to_int(hours / t_per);
     return cycle_start(whole_cycles, t_per);
 }
 
 // Appends `count` entries spaced by `spacing` seconds, the first at `first`.
-void append_block(OutputSchedule& s, float first, float spacing, int32_t count) {
+void append_block(OutputSchedule& s, double first, double spacing, int32_t count) {
     s.table[++s.entries] = first;
     for (int32_t k = 2; k <= count; ++k) {
-        const float previous = s.table[s.entries];
+        const double previous = s.table[s.entries];
         s.table[++s.entries] = previous + spacing;
     }
 }
 
 // The first day at a fixed spacing, then the twelve hours from the start of
 // the last complete tidal cycle at the same spacing.
-void build_first_day_and_last_cycle(OutputSchedule& s, float spacing, int32_t first_day_entries,
+void build_first_day_and_last_cycle(OutputSchedule& s, double spacing, int32_t first_day_entries,
                                     int32_t days, float t_per) {
     s.entries = 0;
     for (int32_t k = 1; k <= first_day_entries; ++k)
-        s.table[++s.entries] = spacing * static_cast<float>(k);
+        s.table[++s.entries] = spacing * static_cast<double>(k);
     append_block(s, last_cycle_start(days, t_per), spacing, first_day_entries / 2 + 1);
 }
 
@@ -66,22 +70,22 @@ void build_first_day_and_last_cycle(OutputSchedule& s, float spacing, int32_t fi
 void build_listed_cycles(OutputSchedule& s, const ModelParameters& params, int32_t days) {
     s.entries = 0;
     for (int32_t k = 1; k <= 12; ++k)
-        s.table[++s.entries] = 3600.0f * static_cast<float>(k);
+        s.table[++s.entries] = 3600.0 * static_cast<double>(k);
     for (int32_t n = 1; n <= params.schedule_mode; ++n)
-        append_block(s, cycle_start(params.resfle[n], params.t_per), 3600.0f, 13);
-    append_block(s, last_cycle_start(days, params.t_per), 3600.0f, 13);
+        append_block(s, cycle_start(params.resfle[n], params.t_per), 3600.0, 13);
+    append_block(s, last_cycle_start(days, params.t_per), 3600.0, 13);
 }
 
 void build_table(OutputSchedule& s, const ModelParameters& params, int32_t days) {
     switch (params.schedule_mode) {
     case -1:
-        build_first_day_and_last_cycle(s, 900.0f, 96, days, params.t_per);
+        build_first_day_and_last_cycle(s, 900.0, 96, days, params.t_per);
         break;
     case -2:
-        build_first_day_and_last_cycle(s, 1800.0f, 48, days, params.t_per);
+        build_first_day_and_last_cycle(s, 1800.0, 48, days, params.t_per);
         break;
     case -3:
-        build_first_day_and_last_cycle(s, 3600.0f, 24, days, params.t_per);
+        build_first_day_and_last_cycle(s, 3600.0, 24, days, params.t_per);
         break;
     default:
         build_listed_cycles(s, params, days);
@@ -92,7 +96,7 @@ void build_table(OutputSchedule& s, const ModelParameters& params, int32_t days)
 
 } // namespace
 
-bool output_due(OutputSchedule& schedule, const ModelParameters& params, int32_t step, float t,
+bool output_due(OutputSchedule& schedule, const ModelParameters& params, int32_t step, double t,
                 int32_t days, int32_t nsteps, std::FILE* console) {
     const int32_t mode = params.schedule_mode;
     if (mode == 0) return step == 1 || step == nsteps;
@@ -112,8 +116,8 @@ bool output_due(OutputSchedule& schedule, const ModelParameters& params, int32_t
     // Only the next entry is looked at: an entry that no step came within
     // deltat of blocks every later one.
     if (schedule.next > schedule.entries) return false;
-    const float due = schedule.table[schedule.next];
-    if (std::fabs(t - due) < params.deltat) {
+    const double due = schedule.table[schedule.next];
+    if (std::fabs(t - due) < static_cast<double>(params.deltat)) {
         ++schedule.next;
         return true;
     }

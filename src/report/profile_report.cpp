@@ -134,18 +134,22 @@ void write_legend(OutputFile& report) {
         write_record(report, line, {text});
 }
 
-void model_time_line(float t, OutputFile& report) {
+void model_time_line(double t, OutputFile& report) {
     static const EditList time_line =
         parse_edit_list("('*** MODEL TIME: ', I5, ' d  ', I2, ' h  ', I2, ' m  ', I2, ' s')");
     // The 0.01 s added before truncating keeps a time just short of a whole
-    // second from showing one second too few.
-    const float shifted = t + 0.01f;
+    // second from showing one second too few. A time that single precision
+    // holds exactly is shifted in single precision, as the model's clock
+    // always was; only a time beyond it takes the shift in double.
+    const float single = static_cast<float>(t);
+    const double shifted =
+        static_cast<double>(single) == t ? static_cast<double>(single + 0.01f) : t + 0.01;
     int64_t s = 0;
     // Whole seconds; a time beyond any real run is held at the end of the
     // range instead of overflowing the conversion.
-    if (shifted >= 9.0e18f)
+    if (shifted >= 9.0e18)
         s = INT64_C(9000000000000000000);
-    else if (shifted <= -9.0e18f)
+    else if (shifted <= -9.0e18)
         s = -INT64_C(9000000000000000000);
     else if (!std::isnan(shifted))
         s = static_cast<int64_t>(shifted);
@@ -160,7 +164,7 @@ void model_time_line(float t, OutputFile& report) {
                   static_cast<int32_t>(r % 60)});
 }
 
-void report_block(OutputFile& report, int32_t step, float t, float level, int32_t nx,
+void report_block(OutputFile& report, int32_t step, double t, float level, int32_t nx,
                   const ProfileState& state, float dstar, float ucr, float cprime,
                   const ModelParameters& params) {
     if (step == 1) {

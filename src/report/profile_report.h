@@ -13,11 +13,13 @@ namespace braxlin {
 // Appends the block of step `step` at model time t (s): water level (m),
 // D*, the critical velocity and roughness value C' of the inflow point, and
 // one row per point 1..nx of `state`.
-void report_block(OutputFile& report, int32_t step, float t, float level, int32_t nx,
+void report_block(OutputFile& report, int32_t step, double t, float level, int32_t nx,
                   const ProfileState& state, float dstar, float ucr, float cprime,
                   const ModelParameters& params);
 
 void write_legend(OutputFile& report);
-void model_time_line(float t, OutputFile& report);
+// The model time (s, the exact step count times deltat) as days, hours,
+// minutes and seconds.
+void model_time_line(double t, OutputFile& report);
 
 } // namespace braxlin

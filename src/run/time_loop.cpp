@@ -95,21 +95,26 @@ void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState
     Progress progress;
     progress_begin(progress, out.progress, nsteps, params.deltat);
     for (int32_t k = 1; k <= nsteps; ++k) {
-        const float t = static_cast<float>(k) * params.deltat;
+        // The model time is the step count times the time step, formed in
+        // double precision so that it stays exact over any run length; the
+        // formulas take it in single precision.
+        const double time = static_cast<double>(k) * static_cast<double>(params.deltat);
+        const float t = static_cast<float>(time);
         ForcingSample forcing = mode > 0 ? sample_forcing(lookup, k, lines, t, series)
                                          : analytic_forcing(params, tide, t, wave_class);
         const WaveStepConstants wc = wave_step_constants(forcing.tp, sc);
         if (mode < 0) {
             // The written forcing is that of the main component.
             if (k == 1) write_time_series_header(*out.series, nsteps);
-            write_time_series_line(*out.series, t / 60.0f, forcing.level, forcing.velocity,
-                                   params.alfa_f, params.alfa_e, forcing.hs, forcing.tp);
+            write_time_series_line(*out.series, static_cast<float>(time / 60.0), forcing.level,
+                                   forcing.velocity, params.alfa_f, params.alfa_e, forcing.hs,
+                                   forcing.tp);
         }
         if (mode <= 0) add_second_component(params, tide, t, forcing);
 
         // The schedule depends only on the step and its time; asking it
         // before the sweep tells the sweep whether this step is reported.
-        const bool due = output_due(schedule, params, k, t, days, nsteps, out.console);
+        const bool due = output_due(schedule, params, k, time, days, nsteps, out.console);
         const bool report = due || k == nsteps;
 
         const SweepStep st = step_references(nx, forcing, wc, sc, ps, *sw);
@@ -121,7 +126,7 @@ void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState
                    ps.FSAND, ps.QSAND, ps.MLT, ps.DSAND, ps.DMUD, ps.PMUD, sw->dry);
 
         if (report)
-            report_block(*out.report, k, t, forcing.level, nx, ps, sc.dstar, sw->ucr[st.inflow],
+            report_block(*out.report, k, time, forcing.level, nx, ps, sc.dstar, sw->ucr[st.inflow],
                          st.c_inflow, params);
         if (k == nsteps)
             write_sediment_balance(*out.report, nx, ps, flux_sum, params.deltat, sc.rhod);

@@ -36,8 +36,8 @@ std::vector<float> reported_times(OutputSchedule& s, const ModelParameters& p, i
     const int32_t nsteps = steps_of(days, p.deltat);
     std::vector<float> times;
     for (int32_t k = 1; k <= nsteps; ++k) {
-        const float t = static_cast<float>(k) * p.deltat;
-        if (output_due(s, p, k, t, days, nsteps, console)) times.push_back(t);
+        const double t = static_cast<double>(k) * static_cast<double>(p.deltat);
+        if (output_due(s, p, k, t, days, nsteps, console)) times.push_back(static_cast<float>(t));
     }
     return times;
 }
@@ -91,8 +91,8 @@ TEST(OutputSchedule, FirstDayModesOverOneDayNeverReachTheFinalBlock) {
         const std::vector<float> times = reported_times(s, schedule_params(c.mode), 1);
         EXPECT_EQ(times, join({{4.0f}, every(c.spacing, c.spacing, c.first_day)}));
         EXPECT_EQ(s.entries, c.entries);
-        EXPECT_EQ(s.table[c.first_day + 1], 43200.0f);
-        EXPECT_EQ(s.table[c.entries], 43200.0f + 43200.0f);
+        EXPECT_EQ(s.table[c.first_day + 1], 43200.0);
+        EXPECT_EQ(s.table[c.entries], 43200.0 + 43200.0);
     }
 }
 
@@ -102,19 +102,24 @@ TEST(OutputSchedule, StartOfTheLastCompleteTidalCycle) {
     struct Case {
         int32_t days;
         float t_per;
-        float start;
+        double start;
     };
+    // 12.42 h in single precision is 12.4200000763 h: its cycle starts are
+    // that many hours exactly.
     const Case cases[] = {
-        {2, 12.0f, 129600.0f},  {2, 12.42f, 89424.0f}, {3, 12.42f, 178848.0f},
-        {1, 30.0f, -108000.0f}, {1, 24.0f, 0.0f},
+        {2, 12.0f, 129600.0},
+        {2, 12.42f, 89424.0005493164},
+        {3, 12.42f, 178848.0010986328},
+        {1, 30.0f, -108000.0},
+        {1, 24.0f, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.t_per);
         const ModelParameters p = schedule_params(-3, {}, 4.0f, c.t_per);
         OutputSchedule s;
         ASSERT_TRUE(output_due(s, p, 1, 4.0f, c.days, steps_of(c.days, 4.0f), nullptr));
-        EXPECT_EQ(s.table[25], c.start);
-        EXPECT_EQ(s.table[37], c.start + 43200.0f);
+        EXPECT_DOUBLE_EQ(s.table[25], c.start);
+        EXPECT_DOUBLE_EQ(s.table[37], c.start + 43200.0);
     }
     // With 12.42 h the last cycle of two days starts off the hour grid and
     // is still matched step by step.
@@ -246,6 +251,26 @@ TEST(OutputSchedule, AbsurdRunLengthsStayDefined) {
     p = schedule_params(1, {INT32_MIN}, 4.0f, 12.0f);
     EXPECT_TRUE(output_due(s, p, 1, 4.0f, 2, 43200, nullptr));
     EXPECT_LT(s.table[13], -1.0e13f);
+}
+
+TEST(OutputSchedule, AVeryLongRunKeepsItsLastBlockOnItsSpacing) {
+    // 100000 days: the last cycle starts at 8639956800 s, where single
+    // precision steps by 1024 s. Every entry of the final block is matched
+    // at its own time, 900 s apart, and the last step of the run is the
+    // block's last entry.
+    const int32_t days = 100000;
+    const ModelParameters p = schedule_params(-1, {}, 300.0f);
+    const int32_t nsteps = steps_of(days, p.deltat);
+    OutputSchedule s;
+    std::vector<double> final_block;
+    for (int32_t k = 1; k <= nsteps; ++k) {
+        const double t = static_cast<double>(k) * 300.0;
+        if (output_due(s, p, k, t, days, nsteps, nullptr) && t > 86400.0) final_block.push_back(t);
+    }
+    ASSERT_EQ(final_block.size(), 49u);
+    for (size_t j = 0; j < final_block.size(); ++j)
+        EXPECT_EQ(final_block[j], 8639956800.0 + 900.0 * static_cast<double>(j)) << "entry " << j;
+    EXPECT_EQ(final_block.back(), static_cast<double>(nsteps) * 300.0);
 }
 
 } // namespace

@@ -60,7 +60,7 @@ std::vector<std::string> block_lines(const BlockInput& in, const ProfileState& s
     return split_lines(test::read_file("block.out"));
 }
 
-std::string time_line(float t) {
+std::string time_line(double t) {
     test::TempDir dir;
     OutputFile report;
     EXPECT_TRUE(open_output(report, "time.out"));
@@ -301,7 +301,7 @@ TEST(ProfileReport, PrintedNewBedLevel) {
 
 TEST(ProfileReport, ModelTimeLine) {
     struct Case {
-        float t;
+        double t;
         const char* line;
     };
     const Case cases[] = {
@@ -314,6 +314,9 @@ TEST(ProfileReport, ModelTimeLine) {
         {86399.99f, "*** MODEL TIME:     1 d   0 h   0 m   0 s\n"},
         // Days beyond the field are asterisks.
         {1.0e12f, "*** MODEL TIME: ***** d   0 h  38 m  24 s\n"},
+        // A time of a very long run that single precision cannot hold
+        // (it would show 12 h 20 m 16 s) keeps its whole seconds.
+        {8639957700.0, "*** MODEL TIME: 99999 d  12 h  15 m   0 s\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.t);

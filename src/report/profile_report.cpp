@@ -9,6 +9,7 @@
 #include <span>
 
 #include "common/record_writer.h"
+#include "report/report_columns.h"
 
 namespace braxlin {
 
@@ -77,49 +78,19 @@ void write_block_head(OutputFile& report, float level, float dstar, float ucr, f
     write_record(report, units, {});
 }
 
-// The rows of points 1..nx. Column 23 shows the new bed smoothed with the
-// unsmoothed neighbours, H(i) = NEWZB(i) + c*((NEWZB(i+1) - 2*NEWZB(i)) +
-// NEWZB(i-1)) with c = gamsb/2; the end points are shown as they are.
+// The rows of points 1..nx.
 void write_rows(OutputFile& report, int32_t nx, const ProfileState& s, float gamsb) {
     static const EditList row = parse_edit_list(
         "(I5, 1X, F9.2, 1X, F8.3, 1X, F8.3, 1X, F7.3, 1X, F7.3, 1X, F6.3, 1X, F5.1, 1X, F6.3,"
         " 1X, F4.2, 1X, F5.2, 1X, F6.3, 1X, F8.3, 1X, F9.3, 1X, F9.3, 1X, F9.3, 1X, F7.3,"
         " 1X, F7.3, 1X, F7.3, 1X, F7.3, 1X, F7.3, 2X, F5.3, 1X, F8.3)");
-    const float c = 0.5f * gamsb;
+    float v[ROW_VALUES];
     for (int32_t i = 1; i <= nx; ++i) {
-        float h = s.NEWZB[i];
-        if (i > 1 && i < nx)
-            h = s.NEWZB[i] + c * ((s.NEWZB[i + 1] - 2.0f * s.NEWZB[i]) + s.NEWZB[i - 1]);
-        // The flow direction is kept in the sign of FI; the report shows it
-        // on UM and prints the angle as a magnitude.
-        const float um = s.FI[i] < 0.0f ? -std::fabs(s.UM[i]) : std::fabs(s.UM[i]);
-        // The total transport is the sum of the signed loads.
-        const float tlt = std::fabs(s.BLTEQ[i] + s.SLT[i]);
-        const RecordValue values[] = {
-            i,
-            s.X[i],
-            -s.ZB[i],
-            -s.HARD[i],
-            s.DEPTH[i],
-            s.BS[i],
-            um,
-            std::fabs(s.FI[i]),
-            s.UME[i],
-            s.R[i],
-            s.UMAX[i],
-            s.USTAR[i],
-            std::fabs(s.BLTEQ[i]),
-            std::fabs(s.SLTEQ[i]),
-            std::fabs(s.SLT[i]),
-            tlt,
-            s.CMUDE[i],
-            std::fabs(s.MLTEQ[i]),
-            std::fabs(s.MLT[i]),
-            s.DMUD[i],
-            s.DSAND[i],
-            s.PMUD[i],
-            -h,
-        };
+        row_values(s, nx, i, gamsb, v);
+        const RecordValue values[] = {i,     v[0],  v[1],  v[2],  v[3],  v[4],  v[5],  v[6],
+                                      v[7],  v[8],  v[9],  v[10], v[11], v[12], v[13], v[14],
+                                      v[15], v[16], v[17], v[18], v[19], v[20], v[21]};
+        static_assert(ROW_VALUES == 22);
         write_record(report, row, std::span<const RecordValue>(values));
     }
 }

@@ -17,6 +17,7 @@
 #include "model/messages.h"
 #include "model/model_parameters.h"
 #include "model/model_types.h"
+#include "report/netcdf_output.h"
 #include "run/run_clock.h"
 #include "run/time_loop.h"
 #include "setup/parameter_set.h"
@@ -84,6 +85,17 @@ void open_report(OutputFile& report, const std::string& name, const InputFile& d
     if (!start_output(report)) stop_run(msg::REPORT_NOT_CREATED + name);
 }
 
+// Stops the run when an extra output file named on the command line would
+// replace the deck or the report.
+void check_extra_file(const char* option, const std::string& name, const std::string& deck,
+                      const std::string& report) {
+    if (name.empty()) return;
+    if (name == deck || same_file(name, deck))
+        stop_run(std::string(option) + " " + name + " would replace the input file");
+    if (name == report || same_file(name, report))
+        stop_run(std::string(option) + " " + name + " would replace the report file");
+}
+
 } // namespace
 
 int run_program(std::FILE* console_in, std::FILE* console_out, std::FILE* console_err) {
@@ -107,8 +119,10 @@ int run_program(const RunOptions& options, std::FILE* console_in, std::FILE* con
             cwd.start = buf;
         }
         if (options.threads >= 0) set_thread_count(options.threads);
-        if (!options.netcdf.empty() || !options.save_state.empty() || !options.restart.empty())
-            stop_run("NetCDF output and restart are not built into this program yet");
+        if (!options.save_state.empty() || !options.restart.empty())
+            stop_run("restart is not built into this program yet");
+        // A build without NetCDF says so before any file is touched.
+        if (!options.netcdf.empty() && !netcdf_available()) make_netcdf_recorder(NetcdfSettings{});
 
         std::string id = options.id;
         if (options.dialogue) {
@@ -139,6 +153,7 @@ int run_program(const RunOptions& options, std::FILE* console_in, std::FILE* con
         const FileKind deck_kind = file_kind(deck_name);
         if (deck_kind == FileKind::missing) stop_run(msg::INPUT_MISSING);
         if (deck_kind != FileKind::regular) stop_run(msg::INPUT_NOT_REGULAR);
+        check_extra_file("--netcdf", options.netcdf, deck_name, report_name);
         if (!open_input(files.deck, deck_name)) stop_run("cannot open input file " + deck_name);
         open_report(files.report, report_name, files.deck);
 
@@ -149,7 +164,14 @@ int run_program(const RunOptions& options, std::FILE* console_in, std::FILE* con
         set_up_model(files.deck, files.report, files.series, NMAX, nx, *state, PROGRAM_VERSION,
                      echo, *params);
 
+        std::unique_ptr<RunRecorder> netcdf;
+        if (!options.netcdf.empty()) {
+            netcdf = make_netcdf_recorder({options.netcdf, options.netcdf_every, options.start_date,
+                                           id, PROGRAM_VERSION, options.command});
+        }
+
         SimulationOutput out;
+        out.recorder = netcdf.get();
         out.report = &files.report;
         out.series = &files.series;
         out.console = console_out;
@@ -164,6 +186,7 @@ int run_program(const RunOptions& options, std::FILE* console_in, std::FILE* con
         write_line(files.report, elapsed);
         finish_output(files.report);
         finish_output(files.series.out);
+        netcdf.reset();
         if (!options.quiet) console_line(console_out, " " + elapsed);
         if (!options.dialogue && !options.quiet) {
             const std::string where =

@@ -88,6 +88,7 @@ void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState
         params.hstorm = -1.0f;
     }
     if (mode < 0) create_time_series_file(*out.series);
+    if (out.recorder != nullptr) out.recorder->start({nx, 1, nsteps, &params, &ps});
     if (nsteps < 1) return;
 
     ForcingLookup lookup;
@@ -116,6 +117,7 @@ void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState
         // before the sweep tells the sweep whether this step is reported.
         const bool due = output_due(schedule, params, k, time, days, nsteps, out.console);
         const bool report = due || k == nsteps;
+        const bool record = out.recorder != nullptr && out.recorder->due(k, t, report);
 
         const SweepStep st = step_references(nx, forcing, wc, sc, ps, *sw);
         if (sc.slope_on) bed_slope(nx, ps.NEWZB, ps.X, ps.SLOPE, st.flood);
@@ -128,8 +130,17 @@ void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState
         if (report)
             report_block(*out.report, k, time, forcing.level, nx, ps, sc.dstar, sw->ucr[st.inflow],
                          st.c_inflow, params);
-        if (k == nsteps)
+        if (record)
+            out.recorder->record({k, t, forcing.level, params.hstorm, forcing.hs, forcing.tp,
+                                  sc.dstar, sw->ucr[st.inflow], st.c_inflow, nx, &ps});
+        if (k == nsteps) {
             write_sediment_balance(*out.report, nx, ps, flux_sum, params.deltat, sc.rhod);
+            if (out.recorder != nullptr) {
+                const BedVolumes v = bed_volumes(nx, ps);
+                out.recorder->balance(
+                    {v.sedimentation, v.erosion, flux_sum * params.deltat / sc.rhod});
+            }
+        }
         progress_step(progress, k);
     }
     progress_end(progress);

@@ -9,6 +9,7 @@
 #include "forcing/time_series_file.h"
 #include "model/model_parameters.h"
 #include "model/model_types.h"
+#include "model/run_recorder.h"
 
 namespace braxlin {
 
@@ -18,8 +19,9 @@ struct SimulationOutput {
     OutputFile* report = nullptr;
     SeriesFile* series = nullptr;
     std::FILE* console = nullptr;
-    bool information = true;       // false: the information lines are left out (warnings stay)
-    std::FILE* progress = nullptr; // error stream: the progress line, on a terminal only
+    bool information = true;         // false: the information lines are left out (warnings stay)
+    std::FILE* progress = nullptr;   // error stream: the progress line, on a terminal only
+    RunRecorder* recorder = nullptr; // an extra output of the run's states (none: nullptr)
 };
 
 // Runs `days` days of model time on the grid of nx points in `state`

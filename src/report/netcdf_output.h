@@ -1,0 +1,32 @@
+// The run's own NetCDF file: the profile table's columns at full single
+// precision at the report's times or on a schedule of its own, the head
+// values of each record, the initial bed and hard layer, the deck's keyword
+// values and the sediment balance. The layout is docs/netcdf.md.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "model/run_recorder.h"
+
+namespace braxlin {
+
+struct NetcdfSettings {
+    std::string path;
+    double every = 0.0;     // interval of the records (s); 0: the report's times
+    std::string start_date; // reference date of the time axis, "YYYY-MM-DD HH:MM:SS"
+    std::string id;         // project id, for the title
+    std::string version;    // program version, for the source
+    std::string command;    // the command of the run, for the history
+};
+
+// True when the program was built with the netCDF library.
+bool netcdf_available();
+
+// The recorder that writes the file. The file is created (an existing one
+// replaced) when the time loop starts, and synced after every record, so a
+// run that stops or is killed leaves every record written so far. A write
+// error stops the run. Stops the run when the build has no NetCDF.
+std::unique_ptr<RunRecorder> make_netcdf_recorder(const NetcdfSettings& settings);
+
+} // namespace braxlin

@@ -121,7 +121,7 @@ void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState
 
         const SweepStep st = step_references(nx, forcing, wc, sc, ps, *sw);
         if (sc.slope_on) bed_slope(nx, ps.NEWZB, ps.X, ps.SLOPE, st.flood);
-        sweep_step(nx, sc, st, ps, *sw, report);
+        sweep_step(nx, sc, st, ps, *sw, report || record);
         add_boundary_flux(flux_sum, nx, ps);
 
         bed_update(nx, sc.rhod, params.deltat, ps.X, ps.BSEFF, forcing.velocity, ps.NEWZB, ps.HARD,

@@ -338,6 +338,27 @@ TEST(NetcdfOutput, IntervalKeepsItsOwnSchedule) {
     for (size_t i = 0; i < 21; ++i)
         EXPECT_EQ(a[4 * 21 + i], b[24 * 21 + i]) << i;
 
+    // At 30 h the report writes no block: the values that only a report
+    // shows must still be those of the step (as the reference sweep, which
+    // writes every value at every step, has them).
+    test::use_reference_sweep();
+    const int status =
+        run_with_arguments({"-q", "--netcdf", "ref.nc", "--netcdf-every", "6h", "dune1", "2"})
+            .status;
+    test::use_default_sweep();
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(t[5], 108000.0);
+    File ref("ref.nc");
+    for (int32_t c = 1; c < ROW_VALUES; ++c) {
+        const auto got = every.doubles(REPORT_COLUMNS[c].name);
+        const auto want = ref.doubles(REPORT_COLUMNS[c].name);
+        for (size_t i = 0; i < 21; ++i) {
+            const double w = want[5 * 21 + i];
+            EXPECT_NEAR(got[5 * 21 + i], w, 1e-3 * (1.0 + std::fabs(w)))
+                << REPORT_COLUMNS[c].name << " point " << i + 1;
+        }
+    }
+
     // Intervals not a whole number of steps: the first step at or after.
     ASSERT_EQ(
         run_with_arguments({"-q", "--netcdf", "o.nc", "--netcdf-every", "7s", "dune1", "0"}).status,

@@ -27,6 +27,9 @@ _EXPORTS = {
     "DeckError": "deck",
     "keyword_table": "keywords",
     "KeywordTable": "keywords",
+    "load_study": "study_file",
+    "StudyError": "study_file",
+    "run_study": "study",
     "MissingDependency": "_deps",
 }
 

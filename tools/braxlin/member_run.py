@@ -1,0 +1,157 @@
+"""One member of a study, run where a Dask worker is: the member's folder
+is filled in a fresh attempt folder, the braxlin executable runs there, and
+the results are moved into the member's folder when the run is over, the
+record (member.json) last. A member whose record holds the same deck hash
+and whose report is the one recorded is complete and is not run again.
+
+This module uses the standard library only: it is sent to the workers by
+value, so that a cluster needs Python and Dask, not this package."""
+
+from __future__ import annotations
+
+import ctypes
+import glob
+import hashlib
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import time
+
+RECORD = "member.json"
+ATTEMPT_PREFIX = ".attempt-"
+
+
+def file_sha256(path: str) -> str:
+    h = hashlib.sha256()
+    with open(path, "rb") as f:
+        for chunk in iter(lambda: f.read(1 << 20), b""):
+            h.update(chunk)
+    return h.hexdigest()
+
+
+def read_record(folder: str) -> dict | None:
+    try:
+        with open(os.path.join(folder, RECORD), encoding="utf-8") as f:
+            record = json.load(f)
+    except (OSError, ValueError):
+        return None
+    return record if isinstance(record, dict) else None
+
+
+def complete_record(folder: str, deck_hash: str) -> dict | None:
+    """The member's record when its folder holds a finished run of the same
+    deck: the recorded report is there, unchanged. A failed run (the model
+    stopped) counts as finished: running it again would stop the same way."""
+    record = read_record(folder)
+    if not record or record.get("hash") != deck_hash or record.get("status") not in ("done",
+                                                                                   "failed"):
+        return None
+    report = os.path.join(folder, record.get("report", ""))
+    if record.get("report_sha256"):
+        try:
+            if file_sha256(report) != record["report_sha256"]:
+                return None
+        except OSError:
+            return None
+    elif record["status"] == "done":
+        return None
+    return record
+
+
+def _write_atomic(path: str, text: str) -> None:
+    tmp = f"{path}.part{os.getpid()}"
+    with open(tmp, "w", encoding="utf-8") as f:
+        f.write(text)
+        f.flush()
+        os.fsync(f.fileno())
+    os.replace(tmp, path)
+
+
+def _die_with_parent() -> None:
+    """In the model's process: end it when the worker that started it dies,
+    so that no orphaned run writes into a folder another attempt uses."""
+    try:
+        libc = ctypes.CDLL(None, use_errno=True)
+        libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+    except (OSError, AttributeError):
+        pass
+
+
+def stop_message(stderr: str, status: int) -> str:
+    lines = [ln.strip() for ln in stderr.splitlines() if ln.strip()]
+    return lines[-1] if lines else f"the model stopped with exit status {status}"
+
+
+def run_member(spec: dict) -> dict:
+    """Runs one member; spec holds name, folder, deck_name, deck_text,
+    series (path or None), series_name, days, braxlin, hash, settings.
+    Returns its record. Raises RuntimeError when the model did not end with
+    exit status 0 or 1 (the task is then tried again)."""
+    folder = spec["folder"]
+    os.makedirs(folder, exist_ok=True)
+    done = complete_record(folder, spec["hash"])
+    if done is not None:
+        return dict(done, skipped=True)
+    # What a dead attempt left behind: its worker is gone, and its model
+    # with it.
+    for stale in glob.glob(os.path.join(folder, ATTEMPT_PREFIX + "*")):
+        shutil.rmtree(stale, ignore_errors=True)
+    attempt = os.path.join(folder, f"{ATTEMPT_PREFIX}{socket.gethostname()}-{os.getpid()}")
+    os.makedirs(attempt)
+    try:
+        deck = os.path.join(attempt, spec["deck_name"])
+        with open(deck, "w", encoding="latin-1", newline="") as f:
+            f.write(spec["deck_text"])
+        if spec.get("series"):
+            shutil.copyfile(spec["series"], os.path.join(attempt, spec["series_name"]))
+        project = os.path.splitext(spec["deck_name"])[0]
+        start = time.monotonic()
+        try:
+            run = subprocess.run([spec["braxlin"]], cwd=attempt, input=f"{project}\n{spec['days']}\n",
+                                 capture_output=True, text=True, errors="replace",
+                                 preexec_fn=_die_with_parent)
+        except OSError as e:
+            return {"name": spec["name"], "hash": spec["hash"], "status": "error",
+                    "message": f"cannot run {spec['braxlin']} ({e.strerror})", "run_time": 0.0,
+                    "settings": spec["settings"]}
+        run_time = time.monotonic() - start
+        with open(os.path.join(attempt, "console.txt"), "w", encoding="utf-8") as f:
+            f.write(run.stdout)
+            if run.stderr:
+                f.write(run.stderr)
+        if run.returncode not in (0, 1):
+            raise RuntimeError(f"member {spec['name']}: the model ended with status "
+                              f"{run.returncode}: {stop_message(run.stderr, run.returncode)}")
+        report = f"{project}.out"
+        status = "done" if run.returncode == 0 else "failed"
+        record = {
+            "name": spec["name"],
+            "hash": spec["hash"],
+            "status": status,
+            "message": "" if status == "done" else stop_message(run.stderr, run.returncode),
+            "run_time": round(run_time, 3),
+            "exit_status": run.returncode,
+            "report": report,
+            "report_sha256": "",
+            "settings": spec["settings"],
+            "worker": f"{socket.gethostname()}:{os.getpid()}",
+        }
+        if os.path.isfile(os.path.join(attempt, report)):
+            record["report_sha256"] = file_sha256(os.path.join(attempt, report))
+        elif status == "done":
+            raise RuntimeError(f"member {spec['name']}: the model wrote no report {report}")
+        # The results replace those of an earlier run; the record goes last,
+        # so a folder with a record holds the whole run.
+        try:
+            os.remove(os.path.join(folder, RECORD))
+        except FileNotFoundError:
+            pass
+        for name in sorted(os.listdir(attempt)):
+            os.replace(os.path.join(attempt, name), os.path.join(folder, name))
+        _write_atomic(os.path.join(folder, RECORD), json.dumps(record, indent=1) + "\n")
+        return dict(record, skipped=False)
+    finally:
+        shutil.rmtree(attempt, ignore_errors=True)

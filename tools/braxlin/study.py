@@ -1,0 +1,380 @@
+"""The runs of a study on a Dask cluster, and what is gathered from them.
+
+Each member is one task: run_member (member_run.py) on a worker, which
+writes the member's folder. The cluster is an embedded local one (one
+single-threaded worker process per usable core) or an existing one given by
+its scheduler's address; the workers then need the braxlin executable and
+the study's output folder at the same paths (a shared file system).
+
+Members whose folder already holds their finished run are not submitted.
+A worker that dies has its member run again elsewhere by the scheduler; a
+member whose model ends in an unforeseen way is retried; a member whose
+model stops (exit status 1) is recorded as failed, with its stop message."""
+
+from __future__ import annotations
+
+import csv
+import datetime
+import logging
+import os
+import shutil
+import sys
+import time
+from dataclasses import dataclass, field
+
+from . import member_run
+from .study_file import Member, Study
+
+DEFAULT_RETRIES = 2
+
+
+def usable_cores() -> int:
+    try:
+        return max(len(os.sched_getaffinity(0)), 1)
+    except AttributeError:
+        return max(os.cpu_count() or 1, 1)
+
+
+def find_braxlin(study: Study, given: str | None = None) -> str:
+    """The braxlin executable: the option, the study file's braxlin, $BRAXLIN,
+    beside braxlin-check on PATH, then braxlin on PATH."""
+    for candidate in (given, study.braxlin, os.environ.get("BRAXLIN")):
+        if candidate:
+            path = os.path.abspath(os.path.expanduser(candidate))
+            if not (os.path.isfile(path) and os.access(path, os.X_OK)):
+                raise FileNotFoundError(f"the braxlin executable {path} is not there or "
+                                        "not executable")
+            return path
+    found = shutil.which("braxlin")
+    if not found:
+        raise FileNotFoundError("braxlin not found: put it on PATH, set BRAXLIN, or give "
+                                "--braxlin or braxlin = \"...\" in the study file")
+    return os.path.abspath(found)
+
+
+def member_folder(study: Study, member: Member) -> str:
+    return os.path.join(study.output, member.name)
+
+
+def member_spec(study: Study, member: Member, braxlin: str) -> dict:
+    return {
+        "name": member.name,
+        "folder": os.path.abspath(member_folder(study, member)),
+        "deck_name": os.path.basename(member.deck),
+        "deck_text": member.deck_text,
+        "series": os.path.abspath(member.series) if member.series else None,
+        "series_name": member.series_name,
+        "days": study.days,
+        "braxlin": braxlin,
+        "hash": member.hash,
+        "settings": {k: member.settings[k] for k in study.varied if k in member.settings},
+    }
+
+
+@dataclass
+class Progress:
+    """The terminal progress bar: members done, failed, time left."""
+
+    total: int
+    skipped: int = 0
+    done: int = 0
+    failed: int = 0
+    start: float = field(default_factory=time.monotonic)
+    stream: object = None
+    width: int = 30
+
+    @property
+    def finished(self) -> int:
+        return self.done + self.failed
+
+    def show(self, final: bool = False) -> None:
+        if self.stream is None:
+            return
+        total = max(self.total, 1)
+        filled = int(self.width * (self.finished + self.skipped) / total)
+        bar = "#" * filled + "-" * (self.width - filled)
+        ran = self.finished
+        left = self.total - self.skipped - ran
+        if ran and left:
+            seconds = (time.monotonic() - self.start) / ran * left
+            eta = str(datetime.timedelta(seconds=int(seconds + 0.5)))
+        elif left:
+            eta = "?"
+        else:
+            eta = "0:00:00"
+        text = (f"\r[{bar}] {self.finished + self.skipped}/{self.total} members, "
+                f"{self.done} done, {self.failed} failed"
+                + (f", {self.skipped} already done" if self.skipped else "")
+                + f", time left {eta} ")
+        self.stream.write(text + ("\n" if final else ""))
+        self.stream.flush()
+
+
+def _error_record(member: Member, message: str) -> dict:
+    line = " ".join(str(message).split()) or "the member's task failed"
+    return {"name": member.name, "hash": member.hash, "status": "error", "message": line,
+            "run_time": float("nan"), "settings": {}, "skipped": False}
+
+
+def run_members(study: Study, braxlin: str, scheduler: str | None = None,
+                workers: int | None = None, retries: int = DEFAULT_RETRIES,
+                progress_stream=None) -> dict[str, dict]:
+    """Runs the members not yet finished; returns the record of every
+    member by name."""
+    import cloudpickle
+    import dask
+    from distributed import Client, LocalCluster, as_completed
+
+    records: dict[str, dict] = {}
+    todo: list[Member] = []
+    for m in study.members:
+        rec = member_run.complete_record(member_folder(study, m), m.hash)
+        if rec is not None:
+            records[m.name] = dict(rec, skipped=True)
+        else:
+            todo.append(m)
+    progress = Progress(total=len(study.members), skipped=len(records), stream=progress_stream)
+    if not todo:
+        progress.show(final=True)
+        return records
+    os.makedirs(study.output, exist_ok=True)
+
+    # The workers get the member runner by value: they need no copy of this
+    # package.
+    cloudpickle.register_pickle_by_value(member_run)
+    cluster = None
+    with dask.config.set({"distributed.scheduler.allowed-failures": max(retries, 0) + 1,
+                          "distributed.worker.daemon": False}):
+        if scheduler:
+            client = Client(scheduler, timeout="30s")
+        else:
+            n = workers or min(usable_cores(), len(todo))
+            cluster = LocalCluster(n_workers=n, threads_per_worker=1, processes=True,
+                                   dashboard_address=None, silence_logs=logging.ERROR)
+            client = Client(cluster)
+        futures = {}
+        try:
+            for m in todo:
+                spec = member_spec(study, m, braxlin)
+                key = f"braxlin-member-{m.name}-{m.hash[:16]}"
+                futures[client.submit(member_run.run_member, spec, key=key, pure=False,
+                                      retries=retries)] = m
+            progress.show()
+            for future in as_completed(list(futures)):
+                m = futures[future]
+                if future.status == "finished":
+                    rec = future.result()
+                else:
+                    try:
+                        future.result()
+                        rec = _error_record(m, "the member's task failed")
+                    except Exception as e:  # the task's own error, or KilledWorker
+                        rec = _error_record(m, f"{type(e).__name__}: {e}")
+                records[m.name] = rec
+                if rec.get("skipped"):
+                    progress.skipped += 1
+                elif rec["status"] == "done":
+                    progress.done += 1
+                else:
+                    progress.failed += 1
+                progress.show()
+            progress.show(final=True)
+        except BaseException:
+            if progress.stream is not None:
+                progress.stream.write("\n")
+            client.cancel(list(futures), force=True)
+            raise
+        finally:
+            client.close()
+            if cluster is not None:
+                cluster.close()
+    return records
+
+
+# --- what is gathered ---------------------------------------------------
+
+BALANCE_KEYS = ("sedimentation", "erosion", "remains_inside", "out_in_boundaries")
+
+
+def output_names(study: Study) -> dict[str, str]:
+    base = os.path.join(study.output, study.name)
+    return {"netcdf": f"{base}.nc", "csv": f"{base}_summary.csv", "bed": f"{base}_bed.png",
+            "volumes": f"{base}_volumes.png"}
+
+
+def _member_report(study: Study, member: Member, record: dict):
+    """The member's report as read, or None (no report, or one cut short
+    by a stop that cannot be read)."""
+    from .report_reader import ReportError, read_report
+
+    name = record.get("report")
+    if not name:
+        return None
+    try:
+        return read_report(os.path.join(member_folder(study, member), name))
+    except ReportError:
+        return None
+
+
+def setting_value(value):
+    """A varied setting as a coordinate value: a number, or the list as text."""
+    if isinstance(value, (list, tuple)):
+        return " ".join(str(v) for v in value)
+    return value
+
+
+def study_dataset(study: Study, records: dict[str, dict], start_date=None):
+    """The members' runs in one dataset with a member dimension (the layout
+    of a run with member in front, on the union of the times and points)."""
+    import numpy as np
+    import xarray as xr
+
+    from .dataset import COMMENT, DEFAULT_START_DATE, encoded_dataset, time_units
+
+    start = start_date or DEFAULT_START_DATE
+    parts, names, version = [], [], None
+    balance = {k: [] for k in BALANCE_KEYS}
+    for m in study.members:
+        rec = records.get(m.name, {})
+        report = _member_report(study, m, rec) if rec.get("status") in ("done", "failed") else None
+        for k in BALANCE_KEYS:
+            balance[k].append(report.balance[k] if report is not None and report.balance
+                              else np.nan)
+        if report is None:
+            continue
+        ds = encoded_dataset(report, start, command="braxlin-study")
+        version = version or report.version
+        parts.append(ds.drop_vars("I").assign_coords(member=m.name))
+        names.append(m.name)
+    all_names = [m.name for m in study.members]
+    if parts:
+        # A variable some members lack (the storm set-up line) is missing
+        # for them.
+        every = {v for ds in parts for v in ds.data_vars}
+        filled = []
+        for ds in parts:
+            for v in every - set(ds.data_vars):
+                like = next(p[v] for p in parts if v in p.data_vars)
+                shape = tuple(ds.sizes[d] for d in like.dims)
+                ds = ds.assign({v: (like.dims, np.full(shape, np.nan), like.attrs)})
+            filled.append(ds.drop_vars("member"))
+        data = xr.concat(filled, dim="member", join="outer", data_vars="all", coords="minimal",
+                         compat="override", combine_attrs="drop_conflicts", fill_value=np.nan)
+        data = data.assign_coords(member=("member", names)).reindex(member=all_names)
+        grids = [p["x"].values for p in parts]
+        if all(g.shape == grids[0].shape and np.array_equal(g, grids[0]) for g in grids):
+            data["I"] = ("x", np.arange(1, grids[0].size + 1, dtype=np.int32),
+                         {"units": "1", "long_name": "grid point number"})
+        data["time"].attrs.update({"units": time_units(start), "calendar": "standard",
+                                   "long_name": "model time", "axis": "T"})
+        data["x"].attrs.update({"units": "m", "axis": "X",
+                                "long_name": "distance along the profile from point 1"})
+    else:
+        data = xr.Dataset(coords={"member": ("member", all_names)})
+    data["member"].attrs["long_name"] = "member of the study (its folder)"
+    for k in study.varied:
+        values = [setting_value(m.settings.get(k, np.nan)) for m in study.members]
+        data = data.assign_coords({k: ("member", values, {"long_name": f"keyword {k}"})})
+    get = lambda m, key, default: records.get(m.name, {}).get(key, default)  # noqa: E731
+    data["status"] = ("member", [get(m, "status", "error") for m in study.members],
+                      {"long_name": "done, failed (the model stopped) or error"})
+    data["message"] = ("member", [get(m, "message", "") or "" for m in study.members],
+                       {"long_name": "stop message of a failed member"})
+    data["run_time"] = ("member", np.array([get(m, "run_time", np.nan) for m in study.members],
+                                           dtype=np.float64),
+                        {"units": "s", "long_name": "wall-clock time of the member's run"})
+    labels = {"sedimentation": "above initial bed (sedimentation)",
+              "erosion": "beneath initial bed (erosion)",
+              "remains_inside": "total remains inside",
+              "out_in_boundaries": "out-in boundaries"}
+    for k in BALANCE_KEYS:
+        data[f"sediment_balance_{k}"] = ("member", np.array(balance[k], dtype=np.float64),
+                                         {"units": "m3", "long_name": labels[k]})
+    stamp = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
+    data.attrs = {
+        "Conventions": "CF-1.8",
+        "title": f"braxlin study {study.name}",
+        "source": f"braxlin, version {version}" if version else "braxlin",
+        "history": f"{stamp} braxlin-study {os.path.basename(study.path)}",
+        "comment": COMMENT,
+        "time_reference": f"{start:%Y-%m-%d %H:%M:%S}",
+    }
+    return data
+
+
+def summary_rows(study: Study, records: dict[str, dict], data) -> list[dict]:
+    """One row per member: settings, status, volumes, the largest bed
+    change at the last reported time, run time."""
+    import numpy as np
+
+    rows = []
+    for i, m in enumerate(study.members):
+        rec = records.get(m.name, {})
+        row = {"member": m.name}
+        for k in study.varied:
+            row[k] = setting_value(m.settings.get(k, ""))
+        row["status"] = rec.get("status", "error")
+        bal = {k: float(data[f"sediment_balance_{k}"].values[i]) for k in BALANCE_KEYS}
+        row["volume_change_m3"] = bal["remains_inside"]
+        row["sedimentation_m3"] = bal["sedimentation"]
+        row["erosion_m3"] = bal["erosion"]
+        change = np.nan
+        if "NEWZB" in data and rec.get("status") == "done":
+            newzb = data["NEWZB"].values[i]
+            zb = data["ZB"].values[i]
+            valid = np.flatnonzero(np.isfinite(newzb).any(axis=1))
+            if valid.size:
+                d = np.abs(newzb[valid[-1]] - zb[valid[-1]])
+                change = float(np.nanmax(d)) if np.isfinite(d).any() else np.nan
+        row["max_bed_change_m"] = change
+        row["run_time_s"] = rec.get("run_time", float("nan"))
+        row["message"] = rec.get("message", "") or ""
+        rows.append(row)
+    return rows
+
+
+def _fmt(v) -> str:
+    if isinstance(v, float):
+        return "" if v != v else repr(round(v, 6))
+    return str(v)
+
+
+def write_summary_csv(rows: list[dict], path: str) -> None:
+    tmp = f"{path}.part{os.getpid()}"
+    try:
+        with open(tmp, "w", newline="", encoding="utf-8") as f:
+            w = csv.writer(f)
+            w.writerow(list(rows[0]))
+            for r in rows:
+                w.writerow([_fmt(v) for v in r.values()])
+        os.replace(tmp, path)
+    finally:
+        if os.path.exists(tmp):
+            os.remove(tmp)
+
+
+def gather(study: Study, records: dict[str, dict], start_date=None) -> dict[str, str]:
+    """Writes the study's NetCDF file, summary CSV and plots; returns their
+    names. Each file replaces an earlier one only when complete."""
+    from . import study_plots
+    from .dataset import write_dataset
+
+    names = output_names(study)
+    os.makedirs(study.output, exist_ok=True)
+    data = study_dataset(study, records, start_date)
+    write_dataset(data, names["netcdf"])
+    rows = summary_rows(study, records, data)
+    write_summary_csv(rows, names["csv"])
+    study_plots.plot_final_bed(study, data, names["bed"])
+    study_plots.plot_volumes(study, rows, names["volumes"])
+    return names
+
+
+def run_study(study: Study, braxlin: str | None = None, scheduler: str | None = None,
+              workers: int | None = None, retries: int = DEFAULT_RETRIES, start_date=None,
+              progress_stream=sys.stderr) -> tuple[dict[str, dict], dict[str, str]]:
+    """Runs a study (the members not yet finished) and gathers its results:
+    (the record of every member, the names of the files written)."""
+    exe = find_braxlin(study, braxlin)
+    records = run_members(study, exe, scheduler, workers, retries, progress_stream)
+    return records, gather(study, records, start_date)

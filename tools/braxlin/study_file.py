@@ -1,0 +1,285 @@
+"""The study file (TOML): the base deck, the days, and the members of a
+study, checked against the program's keyword table.
+
+    deck = "../dune1/dune1.inp"   # the base deck, relative to this file
+    days = 1                      # the number of days of every run
+    # series = "tide.tss"         # the series file (default: the one the deck names, beside it)
+    # output = "runs"             # the output folder (default: the study file's name)
+    # braxlin = "/usr/bin/braxlin"
+
+    [set]                         # settings of every member
+    resfle = -3
+
+    [grid]                        # every combination of these values
+    d50 = [0.0002, 0.00025, 0.0003]
+    hstorm = [0.0, 0.5, 1.0, 1.5]
+
+    [[member]]                    # members given one by one
+    name = "dredged"
+    deck = "dredged.inp"          # a member may have its own deck
+    d50 = 0.00025
+
+    [sample]                      # a Latin-hypercube sample of ranges
+    count = 20
+    seed = 7
+    d50 = [0.0002, 0.0004]
+
+Every problem is refused with one line that names the file and the place
+(the table and key)."""
+
+from __future__ import annotations
+
+import hashlib
+import itertools
+import os
+import re
+import tomllib
+from dataclasses import dataclass, field
+
+from .deck import DeckError, deck_text, range_warning, series_file_name, value_text
+from .keywords import KeywordTable
+
+TOP_KEYS = {"deck", "days", "series", "output", "braxlin", "name", "set", "grid", "member",
+            "sample"}
+MEMBER_KEYS = {"name", "deck"}
+NAME_RE = re.compile(r"^[A-Za-z0-9][A-Za-z0-9._-]*$")
+
+
+class StudyError(Exception):
+    """A study file that cannot be used; the message names the place."""
+
+
+@dataclass
+class Member:
+    name: str
+    settings: dict  # keyword -> value, the member's own (set, then grid/member/sample)
+    deck: str  # the path of its base deck
+    origin: str  # "grid", "member" or "sample"
+    deck_text: str = ""
+    series: str | None = None  # the series file to copy into its folder
+    series_name: str | None = None
+    hash: str = ""
+
+
+@dataclass
+class Study:
+    path: str
+    name: str
+    deck: str
+    days: int
+    output: str
+    braxlin: str | None
+    members: list[Member]
+    varied: list[str]  # the keywords that differ between members, in file order
+    warnings: list[str] = field(default_factory=list)
+
+    @property
+    def deck_id(self) -> str:
+        return os.path.splitext(os.path.basename(self.deck))[0]
+
+
+def _place(path: str, where: str) -> str:
+    return f"{path}: {where}" if where else path
+
+
+def _check_value(table: KeywordTable, path: str, where: str, name: str, value, warnings):
+    if name not in table:
+        raise StudyError(_place(path, f"{where} {name}: {table.unknown_text(name)}"))
+    try:
+        value_text(table[name], value)
+    except DeckError as e:
+        why = str(e).removeprefix(f"{name}: ")
+        raise StudyError(_place(path, f"{where} {name}: {why}")) from None
+    note = range_warning(table[name], value)
+    if note:
+        warnings.append(_place(path, f"{where} {name}: {note}"))
+
+
+def _latin_hypercube(count: int, ranges: dict, seed: int, table: KeywordTable) -> list[dict]:
+    import numpy as np
+
+    rng = np.random.default_rng(seed)
+    columns = {}
+    for name, (low, high) in ranges.items():
+        u = (rng.permutation(count) + rng.random(count)) / count
+        if table[name].is_integer:
+            span = int(high) - int(low) + 1
+            columns[name] = [int(low) + min(int(v * span), span - 1) for v in u]
+        else:
+            columns[name] = [float(low + v * (high - low)) for v in u]
+    return [{n: columns[n][i] for n in ranges} for i in range(count)]
+
+
+def _resolve(base: str, value: str) -> str:
+    return os.path.normpath(os.path.join(base, os.path.expanduser(value)))
+
+
+def _read_text(path: str) -> str:
+    with open(path, encoding="latin-1", newline="") as f:
+        return f.read()
+
+
+def load_study(path: str, table: KeywordTable, output: str | None = None) -> Study:
+    """Reads and checks a study file; builds every member's deck text."""
+    try:
+        with open(path, "rb") as f:
+            data = tomllib.load(f)
+    except OSError as e:
+        raise StudyError(f"{path}: cannot read the study file ({e.strerror})") from None
+    except tomllib.TOMLDecodeError as e:
+        raise StudyError(f"{path}: not a TOML file: {e}") from None
+    here = os.path.dirname(os.path.abspath(path))
+    warnings: list[str] = []
+
+    for key in data:
+        if key not in TOP_KEYS:
+            raise StudyError(_place(path, f"'{key}' is not a setting of a study file "
+                                          f"(settings: {', '.join(sorted(TOP_KEYS))})"))
+    if "deck" not in data:
+        raise StudyError(_place(path, "no base deck: give deck = \"FILE.inp\""))
+    if not isinstance(data["deck"], str):
+        raise StudyError(_place(path, "deck: the base deck is a file name in quotes"))
+    deck = _resolve(here, data["deck"])
+    if not os.path.isfile(deck):
+        raise StudyError(_place(path, f"deck: the base deck {deck} does not exist"))
+    days = data.get("days")
+    if isinstance(days, bool) or not isinstance(days, int):
+        raise StudyError(_place(path, "days: the number of days is an integer, e.g. days = 1"))
+    if days == 0 or abs(days) > 10**6:
+        raise StudyError(_place(path, f"days: {days} is not a number of days to run"))
+    for key in ("series", "output", "braxlin", "name"):
+        if key in data and not isinstance(data[key], str):
+            raise StudyError(_place(path, f"{key}: a text in quotes"))
+    name = data.get("name") or os.path.splitext(os.path.basename(path))[0]
+    out = output or _resolve(here, data.get("output", name))
+    braxlin = _resolve(here, data["braxlin"]) if "braxlin" in data else None
+    series = _resolve(here, data["series"]) if "series" in data else None
+    if series is not None and not os.path.isfile(series):
+        raise StudyError(_place(path, f"series: the series file {series} does not exist"))
+
+    common = data.get("set", {})
+    if not isinstance(common, dict):
+        raise StudyError(_place(path, "set: a table [set] of keyword = value"))
+    for k, v in common.items():
+        _check_value(table, path, "[set]", k, v, warnings)
+
+    proposals: list[tuple[str, dict, str | None, str]] = []  # (name, settings, deck, origin)
+    grid = data.get("grid", {})
+    if not isinstance(grid, dict):
+        raise StudyError(_place(path, "grid: a table [grid] of keyword = [values]"))
+    for k, values in grid.items():
+        if not isinstance(values, list) or not values:
+            raise StudyError(_place(path, f"[grid] {k}: a list of values, e.g. {k} = [1, 2]"))
+        for v in values:
+            _check_value(table, path, "[grid]", k, v, warnings)
+    if grid:
+        combos = list(itertools.product(*grid.values()))
+        width = len(str(len(combos)))
+        for i, combo in enumerate(combos, start=1):
+            proposals.append((f"g{i:0{width}d}", dict(zip(grid, combo)), None, "grid"))
+
+    members = data.get("member", [])
+    if not isinstance(members, list):
+        raise StudyError(_place(path, "member: members are given as [[member]] tables"))
+    width = len(str(len(members)))
+    for i, m in enumerate(members, start=1):
+        where = f"[[member]] {i}"
+        if not isinstance(m, dict):
+            raise StudyError(_place(path, f"{where}: a table of keyword = value"))
+        mname = m.get("name", f"m{i:0{width}d}")
+        if not isinstance(mname, str) or not NAME_RE.match(mname):
+            raise StudyError(_place(path, f"{where} name: {mname!r} is not a folder name "
+                                          "(letters, digits, '.', '_', '-')"))
+        mdeck = None
+        if "deck" in m:
+            if not isinstance(m["deck"], str):
+                raise StudyError(_place(path, f"{where} deck: a file name in quotes"))
+            mdeck = _resolve(here, m["deck"])
+            if not os.path.isfile(mdeck):
+                raise StudyError(_place(path, f"{where} deck: the deck {mdeck} does not exist"))
+        settings = {k: v for k, v in m.items() if k not in MEMBER_KEYS}
+        for k, v in settings.items():
+            _check_value(table, path, where, k, v, warnings)
+        proposals.append((mname, settings, mdeck, "member"))
+
+    sample = data.get("sample")
+    if sample is not None:
+        if not isinstance(sample, dict):
+            raise StudyError(_place(path, "sample: a table [sample]"))
+        count, seed = sample.get("count"), sample.get("seed")
+        if isinstance(count, bool) or not isinstance(count, int) or count < 1:
+            raise StudyError(_place(path, "[sample] count: the number of members, an integer of 1 or more"))
+        if isinstance(seed, bool) or not isinstance(seed, int):
+            raise StudyError(_place(path, "[sample] seed: an integer, so that the sample can be drawn again"))
+        ranges = {}
+        for k, r in sample.items():
+            if k in ("count", "seed"):
+                continue
+            if k not in table:
+                raise StudyError(_place(path, f"[sample] {k}: {table.unknown_text(k)}"))
+            if table[k].is_list:
+                raise StudyError(_place(path, f"[sample] {k}: a {table[k].type} cannot be sampled"))
+            if (not isinstance(r, list) or len(r) != 2
+                    or any(isinstance(v, bool) or not isinstance(v, (int, float)) for v in r)
+                    or r[0] > r[1]):
+                raise StudyError(_place(path, f"[sample] {k}: a range [low, high]"))
+            for v in r:
+                _check_value(table, path, "[sample]", k, v, warnings)
+            ranges[k] = (r[0], r[1])
+        if not ranges:
+            raise StudyError(_place(path, "[sample]: no range to sample"))
+        width = len(str(count))
+        for i, s in enumerate(_latin_hypercube(count, ranges, seed, table), start=1):
+            proposals.append((f"s{i:0{width}d}", s, None, "sample"))
+
+    if not proposals:
+        proposals.append(("base", {}, None, "member"))
+    seen = set()
+    result: list[Member] = []
+    for mname, settings, mdeck, origin in proposals:
+        if mname in seen:
+            raise StudyError(_place(path, f"member name '{mname}' is given twice"))
+        seen.add(mname)
+        result.append(Member(name=mname, settings={**common, **settings}, deck=mdeck or deck,
+                             origin=origin))
+
+    varied = []
+    for k in itertools.chain(grid, *(m for m in members if isinstance(m, dict)),
+                             (sample or {}).keys()):
+        if k in MEMBER_KEYS or k in ("count", "seed") or k in varied:
+            continue
+        varied.append(k)
+
+    study = Study(path=path, name=name, deck=deck, days=days, output=out, braxlin=braxlin,
+                  members=result, varied=varied, warnings=warnings)
+    for m in result:
+        _prepare(study, m, table, series)
+    return study
+
+
+def _prepare(study: Study, member: Member, table: KeywordTable, series: str | None) -> None:
+    """The member's deck text, its series file and the hash of what its run
+    depends on."""
+    project = os.path.splitext(os.path.basename(member.deck))[0]
+    if not project or len(project) > 20 or " " in project:
+        raise StudyError(_place(study.path, f"member {member.name}: the deck's name "
+                                            f"'{project}' is not a project id (1 to 20 "
+                                            "characters, no blank)"))
+    try:
+        member.deck_text = deck_text(_read_text(member.deck), member.settings, table, member.deck)
+    except (DeckError, OSError) as e:
+        raise StudyError(_place(study.path, f"member {member.name}: {e}")) from None
+    name = series_file_name(member.deck_text)
+    if name is not None:
+        source = series or os.path.join(os.path.dirname(member.deck), name)
+        # Only a series read by the run (table > 0) must be there; a
+        # writing run (table < 0) makes its own.
+        if os.path.isfile(source):
+            member.series, member.series_name = source, os.path.basename(name)
+    h = hashlib.sha256()
+    h.update(member.deck_text.encode("latin-1"))
+    h.update(b"\0days=%d\0" % study.days)
+    if member.series:
+        with open(member.series, "rb") as f:
+            h.update(f.read())
+    member.hash = h.hexdigest()

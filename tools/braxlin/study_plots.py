@@ -1,0 +1,122 @@
+"""The summary plots of a study: the spread of the final bed over the
+initial profile, and the final sedimentation and erosion volumes against
+each varied setting."""
+
+from __future__ import annotations
+
+import matplotlib
+
+matplotlib.use("Agg")  # files only, no display needed
+
+import matplotlib.pyplot as plt  # noqa: E402
+import numpy as np  # noqa: E402
+
+from .plots import DPI, FIGSIZE_IN, _save  # noqa: E402
+
+
+def final_beds(data) -> np.ndarray:
+    """(member, x): each member's NEWZB at its last reported time (NaN for
+    a member without a finished run)."""
+    newzb = data["NEWZB"].values
+    status = data["status"].values
+    out = np.full((newzb.shape[0], newzb.shape[2]), np.nan)
+    for i in range(newzb.shape[0]):
+        if status[i] != "done":
+            continue
+        valid = np.flatnonzero(np.isfinite(newzb[i]).any(axis=1))
+        if valid.size:
+            out[i] = newzb[i, valid[-1]]
+    return out
+
+
+def plot_final_bed(study, data, path: str) -> None:
+    fig = plt.figure(figsize=FIGSIZE_IN, dpi=DPI, layout="constrained")
+    ax = fig.add_subplot()
+    if "NEWZB" not in data:
+        ax.text(0.5, 0.5, "no member has a report", ha="center", va="center",
+                transform=ax.transAxes)
+        _save(fig, path)
+        return
+    x = data["x"].values
+    beds = final_beds(data)
+    done = np.isfinite(beds).any(axis=1)
+    zb = data["ZB"].values[:, 0, :]
+    hard = data["HARD"].values[:, 0, :]
+    with np.errstate(all="ignore"), _quiet():
+        initial = np.nanmedian(zb, axis=0)
+        hard_level = np.nanmedian(hard, axis=0)
+    if np.isfinite(hard_level).any():
+        low = np.nanmin(hard_level)
+        ax.fill_between(x, low - 0.5, hard_level, color="#b9a27a", alpha=0.5, hatch="//",
+                        edgecolor="#7a6642", linewidth=0.0, label="hard layer HARD")
+    if done.any():
+        b = beds[done]
+        with _quiet():
+            lo, hi = np.nanmin(b, axis=0), np.nanmax(b, axis=0)
+            p10, p25, p50, p75, p90 = np.nanpercentile(b, [10, 25, 50, 75, 90], axis=0)
+        ax.fill_between(x, lo, hi, color="#c6dbef", label=f"envelope of {done.sum()} members")
+        ax.fill_between(x, p10, p90, color="#6baed6", label="10-90 %")
+        ax.fill_between(x, p25, p75, color="#2171b5", label="25-75 %")
+        ax.plot(x, p50, color="#08306b", linewidth=1.8, label="median final bed")
+    ax.plot(x, initial, color="black", linestyle="--", linewidth=1.6, label="initial bed ZB")
+    levels = np.concatenate([v[np.isfinite(v)] for v in (beds.ravel(), initial, hard_level)])
+    if levels.size:
+        pad = 0.08 * max(levels.max() - levels.min(), 0.5)
+        ax.set_ylim(levels.min() - pad, levels.max() + pad)
+    ax.set_xlim(x.min(), x.max() if x.max() > x.min() else x.min() + 1.0)
+    ax.set_xlabel("X along the profile (m)")
+    ax.set_ylabel("level (m, positive upward)")
+    failed = int((~done).sum())
+    note = f", {failed} without a finished run" if failed else ""
+    ax.set_title(f"{study.name}: final bed NEWZB of {len(beds)} members{note}")
+    ax.grid(True, alpha=0.3)
+    ax.legend(loc="best")
+    _save(fig, path)
+
+
+class _quiet:
+    """No warnings for columns where every member is missing."""
+
+    def __enter__(self):
+        import warnings
+
+        self._w = warnings.catch_warnings()
+        self._w.__enter__()
+        warnings.simplefilter("ignore", RuntimeWarning)
+
+    def __exit__(self, *exc):
+        return self._w.__exit__(*exc)
+
+
+def _numeric(values) -> bool:
+    return all(isinstance(v, (int, float)) and not isinstance(v, bool) for v in values)
+
+
+def plot_volumes(study, rows: list[dict], path: str) -> None:
+    settings = [k for k in study.varied if _numeric([r[k] for r in rows if r[k] != ""])]
+    n = max(len(settings), 1)
+    fig = plt.figure(figsize=(max(FIGSIZE_IN[0], 4.0 * n), FIGSIZE_IN[1] * 0.75), dpi=DPI,
+                     layout="constrained")
+    axes = np.atleast_1d(fig.subplots(1, n, sharey=True))
+    done = [r for r in rows if r["status"] == "done"]
+    if not settings:
+        axes[0].text(0.5, 0.5, "no numeric setting varies between the members", ha="center",
+                     va="center", transform=axes[0].transAxes)
+    for ax, k in zip(axes, settings):
+        v = np.array([r[k] for r in done], dtype=np.float64)
+        sed = np.array([r["sedimentation_m3"] for r in done], dtype=np.float64)
+        ero = np.array([r["erosion_m3"] for r in done], dtype=np.float64)
+        ax.scatter(v, sed, color="#2166ac", marker="o", label="sedimentation")
+        ax.scatter(v, ero, color="#b2182b", marker="s", label="erosion")
+        for values, colour in ((sed, "#2166ac"), (ero, "#b2182b")):
+            xs = np.unique(v)
+            if xs.size > 1:
+                ax.plot(xs, [np.nanmedian(values[v == s]) for s in xs], color=colour,
+                        linewidth=1.0, alpha=0.7)
+        ax.set_xlabel(k)
+        ax.grid(True, alpha=0.3)
+    axes[0].set_ylabel("final volume (m3): above / beneath the initial bed")
+    axes[0].legend(loc="best")
+    fig.suptitle(f"{study.name}: final sedimentation and erosion volumes of {len(done)} members "
+                 "(lines: median)")
+    _save(fig, path)

@@ -67,7 +67,7 @@ def member_spec(study: Study, member: Member, braxlin: str) -> dict:
         "days": study.days,
         "braxlin": braxlin,
         "hash": member.hash,
-        "settings": {k: member.settings[k] for k in study.varied if k in member.settings},
+        "settings": dict(member.values),
     }
 
 
@@ -142,6 +142,10 @@ def run_members(study: Study, braxlin: str, scheduler: str | None = None,
     # The workers get the member runner by value: they need no copy of this
     # package.
     cloudpickle.register_pickle_by_value(member_run)
+    # What goes wrong with a member is in its record; the cluster's own log
+    # lines (a worker lost, keys not gathered on an interrupt) would only
+    # break the progress bar.
+    logging.getLogger("distributed").setLevel(logging.CRITICAL)
     cluster = None
     with dask.config.set({"distributed.scheduler.allowed-failures": max(retries, 0) + 1,
                           "distributed.worker.daemon": False}):
@@ -273,7 +277,7 @@ def study_dataset(study: Study, records: dict[str, dict], start_date=None):
         data = xr.Dataset(coords={"member": ("member", all_names)})
     data["member"].attrs["long_name"] = "member of the study (its folder)"
     for k in study.varied:
-        values = [setting_value(m.settings.get(k, np.nan)) for m in study.members]
+        values = [setting_value(m.values.get(k)) for m in study.members]
         data = data.assign_coords({k: ("member", values, {"long_name": f"keyword {k}"})})
     get = lambda m, key, default: records.get(m.name, {}).get(key, default)  # noqa: E731
     data["status"] = ("member", [get(m, "status", "error") for m in study.members],
@@ -312,7 +316,7 @@ def summary_rows(study: Study, records: dict[str, dict], data) -> list[dict]:
         rec = records.get(m.name, {})
         row = {"member": m.name}
         for k in study.varied:
-            row[k] = setting_value(m.settings.get(k, ""))
+            row[k] = setting_value(m.values.get(k))
         row["status"] = rec.get("status", "error")
         bal = {k: float(data[f"sediment_balance_{k}"].values[i]) for k in BALANCE_KEYS}
         row["volume_change_m3"] = bal["remains_inside"]

@@ -36,7 +36,7 @@ import re
 import tomllib
 from dataclasses import dataclass, field
 
-from .deck import DeckError, deck_text, range_warning, series_file_name, value_text
+from .deck import DeckError, deck_settings, deck_text, range_warning, series_file_name, value_text
 from .keywords import KeywordTable
 
 TOP_KEYS = {"deck", "days", "series", "output", "braxlin", "name", "set", "grid", "member",
@@ -59,6 +59,7 @@ class Member:
     series: str | None = None  # the series file to copy into its folder
     series_name: str | None = None
     hash: str = ""
+    values: dict = field(default_factory=dict)  # each varied setting as the run has it
 
 
 @dataclass
@@ -217,8 +218,6 @@ def load_study(path: str, table: KeywordTable, output: str | None = None) -> Stu
                 continue
             if k not in table:
                 raise StudyError(_place(path, f"[sample] {k}: {table.unknown_text(k)}"))
-            if table[k].is_list:
-                raise StudyError(_place(path, f"[sample] {k}: a {table[k].type} cannot be sampled"))
             if (not isinstance(r, list) or len(r) != 2
                     or any(isinstance(v, bool) or not isinstance(v, (int, float)) for v in r)
                     or r[0] > r[1]):
@@ -254,6 +253,17 @@ def load_study(path: str, table: KeywordTable, output: str | None = None) -> Stu
                   members=result, varied=varied, warnings=warnings)
     for m in result:
         _prepare(study, m, table, series)
+    # A member that does not set a varied keyword runs with its deck's
+    # value, or the program's default when the deck has none.
+    decks: dict[str, dict] = {}
+    for m in result:
+        if m.deck not in decks:
+            try:
+                decks[m.deck] = deck_settings(m.deck, table)
+            except DeckError as e:
+                raise StudyError(_place(path, f"member {m.name}: {e}")) from None
+        for k in varied:
+            m.values[k] = m.settings.get(k, decks[m.deck].get(k, table[k].default))
     return study
 
 

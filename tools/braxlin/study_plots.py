@@ -93,7 +93,7 @@ def _numeric(values) -> bool:
 
 
 def plot_volumes(study, rows: list[dict], path: str) -> None:
-    settings = [k for k in study.varied if _numeric([r[k] for r in rows if r[k] != ""])]
+    settings = [k for k in study.varied if _numeric([r[k] for r in rows])]
     n = max(len(settings), 1)
     fig = plt.figure(figsize=(max(FIGSIZE_IN[0], 4.0 * n), FIGSIZE_IN[1] * 0.75), dpi=DPI,
                      layout="constrained")

@@ -22,6 +22,7 @@ from braxlin.report_cli import main
 
 TOOLS = programs.TOOLS
 SCRIPT = os.path.join(TOOLS, "braxlin-report")
+STUDY_SCRIPT = os.path.join(TOOLS, "braxlin-study")
 
 
 def sample(folder) -> str:
@@ -87,6 +88,7 @@ def test_report_and_its_netcdf_open_as_the_same_dataset(tmp_path):
     ("xarray", "python3-xarray"),
     ("netCDF4", "python3-netcdf4"),
     ("matplotlib", "python3-matplotlib"),
+    ("distributed", "python3-distributed"),
 ])
 def test_a_missing_module_is_one_line_and_nothing_written(tmp_path, module, debian):
     hidden = tmp_path / "hidden" / module
@@ -94,9 +96,14 @@ def test_a_missing_module_is_one_line_and_nothing_written(tmp_path, module, debi
     (hidden / "__init__.py").write_text(
         f"raise ModuleNotFoundError(\"No module named '{module}'\", name='{module}')\n")
     report = sample(tmp_path)
-    before = sorted(os.listdir(tmp_path))
     env = dict(os.environ, PYTHONPATH=str(tmp_path / "hidden"))
-    run = subprocess.run([SCRIPT, report], capture_output=True, text=True, env=env)
+    # braxlin-study needs the cluster too; braxlin-report does not.
+    script = STUDY_SCRIPT if module == "distributed" else SCRIPT
+    study = tmp_path / "s.toml"
+    study.write_text('deck = "d.inp"\ndays = 1\n')
+    before = sorted(os.listdir(tmp_path))
+    arg = str(study) if module == "distributed" else report
+    run = subprocess.run([script, arg], capture_output=True, text=True, env=env)
     assert run.returncode == 2, run.stderr
     assert run.stderr.count("\n") == 1 and run.stdout == ""
     assert module in run.stderr and f"apt-get install {debian}" in run.stderr
@@ -136,7 +143,7 @@ def test_bed_change_map_draws_each_report_over_its_own_span(times, gaps_before):
 
 
 def test_scripts_find_python_through_env():
-    for name in ("braxlin-report",):
+    for name in ("braxlin-report", "braxlin-study"):
         with open(os.path.join(TOOLS, name)) as f:
             assert f.readline() == "#!/usr/bin/env python3\n", name
 
@@ -158,6 +165,7 @@ def test_installs_into_a_virtual_environment_without_an_index(tmp_path):
     report = sample(tmp_path)
     run = run_ok([str(venv / "bin" / "braxlin-report"), report, "--outdir", str(tmp_path / "r")])
     assert "sample.nc" in run.stdout and (tmp_path / "r" / "sample_forcing.png").is_file()
+    run_ok([str(venv / "bin" / "braxlin-study"), "--help"])
     # The package comes from the environment, not from the source tree.
     where = run_ok([str(venv / "bin" / "python"), "-c", "import braxlin; print(braxlin.__file__)"],
                    cwd=tmp_path)
@@ -169,9 +177,10 @@ def test_cmake_install_puts_the_scripts_and_package_together(tmp_path):
     prefix = tmp_path / "prefix"
     run_ok(["cmake", "--install", build, "--prefix", str(prefix)])
     report = sample(tmp_path)
-    for name in ("braxlin-report",):
+    for name in ("braxlin-report", "braxlin-study"):
         assert os.access(prefix / "bin" / name, os.X_OK), name
     assert (prefix / "lib" / "braxlin" / "braxlin" / "report_cli.py").is_file()
     # Run from elsewhere, with the source tree out of reach.
     env = dict(os.environ, PYTHONPATH="")
     run_ok([str(prefix / "bin" / "braxlin-report"), report], cwd=tmp_path, env=env)
+    run_ok([str(prefix / "bin" / "braxlin-study"), "--help"], cwd=tmp_path, env=env)

@@ -16,4 +16,10 @@ namespace braxlin {
 // a single point gets slope 0. X must be strictly increasing.
 void bed_slope(int32_t nx, const float* Q, const float* X, float* S, bool flood);
 
+// The same slope at the points lo..hi of the grid only (1 <= lo <= hi <= nx;
+// the whole grid when it has fewer than 7 points): for a segment of the grid,
+// with results identical to those of bed_slope.
+void bed_slope_part(int32_t nx, int32_t lo, int32_t hi, const float* Q, const float* X, float* S,
+                    bool flood);
+
 } // namespace braxlin

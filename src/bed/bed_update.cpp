@@ -70,12 +70,16 @@ inline bool face_behind(const uint8_t* DRY, int32_t j) {
     return (DRY[j - 1] | DRY[j]) == 0;
 }
 
-// True when a layer of some interior point cannot supply the step's demand.
-bool a_layer_runs_out(int32_t nx, float rhod, float deltat, const Interval& iv,
+// True when a layer of some interior point from..to cannot supply the
+// step's demand.
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+bool a_layer_runs_out(int32_t from, int32_t to, float rhod, float deltat, const Interval& iv,
                       const float* __restrict__ BSEFF, const uint8_t* __restrict__ DRY,
                       const float* __restrict__ DSAND, const float* __restrict__ DMUD) {
     int32_t out = 0;
-    for (int32_t j = 2; j <= nx - 1; ++j) {
+    for (int32_t j = from; j <= to; ++j) {
         const bool a = face_ahead(DRY, j);
         const bool b = face_behind(DRY, j);
         const float w = ((iv.Xa[j] - iv.Xb[j]) * rhod) * BSEFF[j];
@@ -95,13 +99,17 @@ inline void set_bed(int32_t j, float e, float f, const float* HARD, float* NEWZB
     PMUD[j] = total > EMPTY_COLUMN ? std::fabs(f / total) : 0.0f;
 }
 
-// The common step: no layer runs out, every point on its own.
-void update_interior(int32_t nx, float rhod, float deltat, const Interval& iv,
+// The common step at the interior points from..to: no layer runs out,
+// every point on its own.
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void update_interior(int32_t from, int32_t to, float rhod, float deltat, const Interval& iv,
                      const float* __restrict__ BSEFF, const uint8_t* __restrict__ DRY,
                      const float* __restrict__ HARD, float* __restrict__ NEWZB,
                      float* __restrict__ FSAND, float* __restrict__ DSAND, float* __restrict__ DMUD,
                      float* __restrict__ PMUD) {
-    for (int32_t j = 2; j <= nx - 1; ++j) {
+    for (int32_t j = from; j <= to; ++j) {
         const bool wet = DRY[j] == 0;
         const bool a = face_ahead(DRY, j);
         const bool b = face_behind(DRY, j);
@@ -220,13 +228,55 @@ float bed_update(int32_t nx, float rhod, float deltat, const float* X, const flo
     const int32_t hi = flood ? 0 : 1;
     const int32_t lo = hi - 1;
     const Interval iv{X + hi, X + lo, QSAND + hi, QSAND + lo, MLT + hi, MLT + lo};
-    if (a_layer_runs_out(nx, rhod, deltat, iv, BSEFF, DRY, DSAND, DMUD))
+    if (a_layer_runs_out(2, nx - 1, rhod, deltat, iv, BSEFF, DRY, DSAND, DMUD))
         return update_limited(nx, rhod, deltat, flood, iv, BSEFF, DRY, HARD, NEWZB, FSAND, DSAND,
                               DMUD, PMUD);
-    update_interior(nx, rhod, deltat, iv, BSEFF, DRY, HARD, NEWZB, FSAND, DSAND, DMUD, PMUD);
+    update_interior(2, nx - 1, rhod, deltat, iv, BSEFF, DRY, HARD, NEWZB, FSAND, DSAND, DMUD, PMUD);
     const float ahead = keep_if(face_ahead(DRY, nx - 1), iv.QSa[nx - 1] + iv.MLa[nx - 1]);
     const float behind = keep_if(face_behind(DRY, 2), iv.QSb[2] + iv.MLb[2]);
     return ahead - behind;
+}
+
+namespace {
+
+// The interval arrays of a step and the interior points of lo..hi.
+Interval interval_of(float velocity, const float* X, const float* QSAND, const float* MLT) {
+    const int32_t hi = velocity > 0.0f ? 0 : 1;
+    const int32_t lo = hi - 1;
+    return Interval{X + hi, X + lo, QSAND + hi, QSAND + lo, MLT + hi, MLT + lo};
+}
+int32_t interior_from(int32_t lo) {
+    return lo < 2 ? 2 : lo;
+}
+int32_t interior_to(int32_t nx, int32_t hi) {
+    return hi > nx - 1 ? nx - 1 : hi;
+}
+
+} // namespace
+
+bool bed_layer_runs_out_part(int32_t nx, int32_t lo, int32_t hi, float rhod, float deltat,
+                             const float* X, const float* BSEFF, float velocity, const float* QSAND,
+                             const float* MLT, const float* DSAND, const float* DMUD,
+                             const uint8_t* DRY) {
+    const int32_t from = interior_from(lo);
+    const int32_t to = interior_to(nx, hi);
+    if (from > to) return false;
+    return a_layer_runs_out(from, to, rhod, deltat, interval_of(velocity, X, QSAND, MLT), BSEFF,
+                            DRY, DSAND, DMUD);
+}
+
+void bed_update_part(int32_t nx, int32_t lo, int32_t hi, float rhod, float deltat, const float* X,
+                     const float* BSEFF, float velocity, float* NEWZB, const float* HARD,
+                     float* FSAND, const float* QSAND, const float* MLT, float* DSAND, float* DMUD,
+                     float* PMUD, const uint8_t* DRY) {
+    if (nx < 1) return;
+    if (lo == 1) FSAND[1] = 1.0f;
+    if (hi == nx) FSAND[nx] = 1.0f;
+    const int32_t from = interior_from(lo);
+    const int32_t to = interior_to(nx, hi);
+    if (from > to) return;
+    update_interior(from, to, rhod, deltat, interval_of(velocity, X, QSAND, MLT), BSEFF, DRY, HARD,
+                    NEWZB, FSAND, DSAND, DMUD, PMUD);
 }
 
 } // namespace braxlin

@@ -29,4 +29,20 @@ float bed_update(int32_t nx, float rhod, float deltat, const float* X, const flo
                  float velocity, float* NEWZB, const float* HARD, float* FSAND, const float* QSAND,
                  const float* MLT, float* DSAND, float* DMUD, float* PMUD, const uint8_t* DRY);
 
+// The same step on a grid cut into segments (the threads of a run), with
+// the same results. bed_layer_runs_out_part tells whether a layer of an
+// interior point of lo..hi cannot supply the step's demand. When no segment
+// has such a point, each segment takes bed_update_part, in any order (it
+// reads the transports and dry marks of the neighbours just outside the
+// segment); otherwise the whole grid takes bed_update, whose cut transports
+// make the points depend on each other along the current.
+bool bed_layer_runs_out_part(int32_t nx, int32_t lo, int32_t hi, float rhod, float deltat,
+                             const float* X, const float* BSEFF, float velocity, const float* QSAND,
+                             const float* MLT, const float* DSAND, const float* DMUD,
+                             const uint8_t* DRY);
+void bed_update_part(int32_t nx, int32_t lo, int32_t hi, float rhod, float deltat, const float* X,
+                     const float* BSEFF, float velocity, float* NEWZB, const float* HARD,
+                     float* FSAND, const float* QSAND, const float* MLT, float* DSAND, float* DMUD,
+                     float* PMUD, const uint8_t* DRY);
+
 } // namespace braxlin

@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "bed/bed_slope.h"
-#include "bed/bed_update.h"
 #include "bed/sediment_balance.h"
 #include "common/record_writer.h"
 #include "common/run_stop.h"
@@ -17,12 +15,14 @@
 #include "model/messages.h"
 #include "report/output_schedule.h"
 #include "report/profile_report.h"
+#include "run/grid_threads.h"
 #include "run/progress.h"
 #include "run/time_loop.h"
 #include "sweep/flow_and_waves.h"
 #include "sweep/stream_constants.h"
 #include "sweep/sweep.h"
 #include "sweep/sweep_state.h"
+#include "sweep/sweep_threads.h"
 
 namespace braxlin {
 
@@ -91,6 +91,8 @@ void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState
     if (out.recorder != nullptr) out.recorder->start({nx, 1, nsteps, &params, &ps});
     if (nsteps < 1) return;
 
+    // The threads that share the grid live through the time loop.
+    GridThreads grid(nx, threads_for_grid(nx));
     ForcingLookup lookup;
     OutputSchedule schedule;
     Progress progress;
@@ -119,13 +121,21 @@ void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState
         const bool report = due || k == nsteps;
         const bool record = out.recorder != nullptr && out.recorder->due(k, t, report);
 
+        // The bed slope, the sweep and the bed update of the step, on the
+        // grid's segments.
         const SweepStep st = step_references(nx, forcing, wc, sc, ps, *sw);
-        if (sc.slope_on) bed_slope(nx, ps.NEWZB, ps.X, ps.SLOPE, st.flood);
-        sweep_step(nx, sc, st, ps, *sw, report || record);
+        GridStep work;
+        work.rc = &sc;
+        work.st = &st;
+        work.ps = &ps;
+        work.sw = sw.get();
+        work.full = report || record;
+        work.slope_on = sc.slope_on;
+        work.rhod = sc.rhod;
+        work.deltat = params.deltat;
+        work.velocity = forcing.velocity;
+        grid.run_step(work);
         add_boundary_flux(flux_sum, nx, ps);
-
-        bed_update(nx, sc.rhod, params.deltat, ps.X, ps.BSEFF, forcing.velocity, ps.NEWZB, ps.HARD,
-                   ps.FSAND, ps.QSAND, ps.MLT, ps.DSAND, ps.DMUD, ps.PMUD, sw->dry);
 
         if (report)
             report_block(*out.report, k, time, forcing.level, nx, ps, sc.dstar, sw->ucr[st.inflow],

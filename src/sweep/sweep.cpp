@@ -9,9 +9,11 @@
 
 namespace braxlin {
 
-void sweep_local(int32_t nx, const StreamConstants& rc, const SweepStep& st, ProfileState& ps,
-                 SweepScratch& sw) {
-    for (int32_t i = 1; i <= nx; ++i) {
+namespace {
+
+void scalar_local(int32_t lo, int32_t hi, const StreamConstants& rc, const SweepStep& st,
+                  ProfileState& ps, SweepScratch& sw) {
+    for (int32_t i = lo; i <= hi; ++i) {
         const PointInputs<float> in{ps.NEWZB[i], ps.BS[i],    st.r[i],  ps.PMUD[i],
                                     ps.SLOPE[i], ps.FSAND[i], st.dx[i], i == st.inflow};
         const LocalPoint<float> p = local_pass_at(rc, st, in, true, true);
@@ -41,21 +43,60 @@ void sweep_local(int32_t nx, const StreamConstants& rc, const SweepStep& st, Pro
     }
 }
 
+void scalar_carry(int32_t lo, int32_t hi, const StreamConstants& rc, const SweepStep& st,
+                  ProfileState& ps, SweepScratch& sw, CarriedLoads& c) {
+    const CarryFactors cf{sw.be, sw.b_keep, sw.b_add, sw.s_one, sw.s_two, sw.m_one, sw.m_two};
+    carry_pass<ReferenceCarry, true>(lo, hi, 0, rc, st, cf, ps, c);
+}
+
+bool use_vector_path() {
+    return sweep_path() == SweepPath::automatic && vector_sweep_available();
+}
+
+} // namespace
+
+void sweep_local(int32_t nx, const StreamConstants& rc, const SweepStep& st, ProfileState& ps,
+                 SweepScratch& sw) {
+    scalar_local(1, nx, rc, st, ps, sw);
+}
+
 void sweep_carry(int32_t nx, const StreamConstants& rc, const SweepStep& st, ProfileState& ps,
                  SweepScratch& sw) {
-    const CarryFactors cf{sw.be, sw.b_keep, sw.b_add, sw.s_one, sw.s_two, sw.m_one, sw.m_two};
     CarriedLoads c;
-    carry_pass<ReferenceCarry, true>(1, nx, 0, rc, st, cf, ps, c);
+    scalar_carry(1, nx, rc, st, ps, sw, c);
+}
+
+void sweep_local_part(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& rc,
+                      const SweepStep& st, ProfileState& ps, SweepScratch& sw, bool full) {
+    if (use_vector_path())
+        vector_local_part(lo, hi, nx, rc, st, ps, sw, full);
+    else
+        scalar_local(lo, hi, rc, st, ps, sw);
+}
+
+void sweep_carry_part(int32_t lo, int32_t hi, const StreamConstants& rc, const SweepStep& st,
+                      ProfileState& ps, SweepScratch& sw, CarriedLoads& c, bool full) {
+    if (use_vector_path())
+        vector_carry_part(lo, hi, rc, st, ps, sw, c, full);
+    else
+        scalar_carry(lo, hi, rc, st, ps, sw, c);
+}
+
+void sweep_part(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& rc, const SweepStep& st,
+                ProfileState& ps, SweepScratch& sw, CarriedLoads& c, bool full) {
+    if (use_vector_path()) {
+        vector_part(lo, hi, nx, rc, st, ps, sw, c, full);
+        return;
+    }
+    scalar_local(lo, hi, rc, st, ps, sw);
+    scalar_carry(lo, hi, rc, st, ps, sw, c);
 }
 
 void sweep_step(int32_t nx, const StreamConstants& rc, const SweepStep& st, ProfileState& ps,
                 SweepScratch& sw, bool full) {
-    if (sweep_path() == SweepPath::automatic && vector_sweep_available()) {
-        sweep_vector(nx, rc, st, ps, sw, full);
-        return;
-    }
-    sweep_local(nx, rc, st, ps, sw);
-    sweep_carry(nx, rc, st, ps, sw);
+    if (nx < 1) return;
+    CarriedLoads c;
+    sweep_part(1, nx, nx, rc, st, ps, sw, c, full);
 }
 
 } // namespace braxlin

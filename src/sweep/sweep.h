@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "model/model_types.h"
+#include "sweep/carry_pass.h"
 #include "sweep/stream_constants.h"
 #include "sweep/sweep_state.h"
 
@@ -24,6 +25,27 @@ void sweep_local(int32_t nx, const StreamConstants& rc, const SweepStep& st, Pro
 // switch on) MLT at every point.
 void sweep_carry(int32_t nx, const StreamConstants& rc, const SweepStep& st, ProfileState& ps,
                  SweepScratch& sw);
+
+// The sweep of the points lo..hi of a step in its two halves, for a grid
+// cut into segments. The local half depends only on the segment's points;
+// the carry half continues the loads `c` of the segment upstream (ignored
+// when the segment holds the inflow point) and leaves in `c` the loads at
+// its last point in the direction of the current. Running the carry halves
+// of consecutive segments in the direction of the current gives exactly the
+// results of one sweep over the whole grid. A segment other than the last
+// starts at a point 1 + 8 m and holds a multiple of 8 points, so that the
+// vector path never writes past it. Both take the path sweep_step takes.
+void sweep_local_part(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& rc,
+                      const SweepStep& st, ProfileState& ps, SweepScratch& sw, bool full);
+void sweep_carry_part(int32_t lo, int32_t hi, const StreamConstants& rc, const SweepStep& st,
+                      ProfileState& ps, SweepScratch& sw, CarriedLoads& c, bool full);
+
+// Both halves of the sweep of lo..hi, taken in short chunks in the direction
+// of the current so that the values handed from the local to the carry half
+// stay in the first-level cache: for a segment whose upstream loads are
+// already known (the one with the inflow point, or a whole grid).
+void sweep_part(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& rc, const SweepStep& st,
+                ProfileState& ps, SweepScratch& sw, CarriedLoads& c, bool full);
 
 // The sweep of a time step as the time loop runs it: the vector path when it
 // is available and not overridden by set_sweep_path, else the scalar path's

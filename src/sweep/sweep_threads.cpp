@@ -36,7 +36,7 @@ int32_t environment_thread_count() {
 } // namespace
 
 void set_thread_count(int32_t n) {
-    g_requested = n < 0 ? 0 : (n > MAX_THREADS ? MAX_THREADS : n);
+    g_requested = n < 0 ? UNSET : (n > MAX_THREADS ? MAX_THREADS : n);
 }
 
 int32_t requested_thread_count() {
@@ -56,7 +56,7 @@ int32_t threads_for_grid(int32_t nx) {
     int32_t n = 0;
     if (requested > 0) {
         n = requested;
-        const int32_t segments = nx / MIN_SEGMENT_POINTS;
+        const int32_t segments = (nx + MIN_SEGMENT_POINTS - 1) / MIN_SEGMENT_POINTS;
         if (n > segments) n = segments;
     } else {
         n = nx / AUTO_POINTS_PER_THREAD;

@@ -11,8 +11,9 @@ namespace braxlin {
 
 // The number of threads a run asks for: n > 0 exactly n (as far as the grid
 // has segments for them), 0 automatic. Set before a run; the command line's
-// --threads sets it. Without a call the BRAXLIN_THREADS environment variable
-// gives the number (0 or unset: automatic).
+// --threads sets it. Without a call (or after a call with n < 0) the
+// BRAXLIN_THREADS environment variable gives the number (0 or unset:
+// automatic).
 void set_thread_count(int32_t n);
 
 // The requested count after the environment: n > 0, or 0 for automatic.
@@ -26,8 +27,10 @@ int32_t usable_processors();
 // threads.
 inline constexpr int32_t AUTO_POINTS_PER_THREAD = 500;
 
-// Fewest points of a segment when a count is asked for explicitly.
-inline constexpr int32_t MIN_SEGMENT_POINTS = 16;
+// Segments are whole blocks of this many points (the last may be shorter):
+// the vector path computes eight points at a time and never writes past a
+// segment that ends on a block.
+inline constexpr int32_t MIN_SEGMENT_POINTS = 8;
 
 // Upper bound on the threads of one run.
 inline constexpr int32_t MAX_THREADS = 64;

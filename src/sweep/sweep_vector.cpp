@@ -3,7 +3,9 @@
 // eight points at a time (local_pass.h) and leaves, for each point, the
 // factors of the three carried loads; the carry pass (carry_pass.h) then
 // runs through the chunk. A chunk is small enough to stay in the first-level
-// cache between the two passes.
+// cache between the two passes. A segment of the grid worked by one of the
+// run's threads may also run its local pass first and its carry pass once
+// the loads of the segment upstream are known.
 //
 // The adapted loads take the keep/add carry form, x(i) = keep x(j) + add
 // with keep = 1 / (1 + A) and add = A EQ / (1 + A), each step one fused
@@ -25,16 +27,6 @@ namespace {
 
 constexpr int32_t CHUNK = 256;
 
-struct CarryChunk {
-    alignas(32) float be[CHUNK]; // equilibrium bed load
-    alignas(32) float b_keep[CHUNK];
-    alignas(32) float b_add[CHUNK];
-    alignas(32) float s_one[CHUNK]; // suspended load: keep, add
-    alignas(32) float s_two[CHUNK];
-    alignas(32) float m_one[CHUNK]; // mud load: keep, add
-    alignas(32) float m_two[CHUNK];
-};
-
 // The keep/add carry form with fused multiply-adds.
 struct FusedCarry {
     static void adapted_factors(Vec8 step, Vec8 eq, Vec8& keep, Vec8& add) {
@@ -47,13 +39,15 @@ struct FusedCarry {
     static float adapted(float x, float keep, float add) { return __builtin_fmaf(x, keep, add); }
 };
 
+// The local pass over lo..hi, eight points at a time (the last block may
+// reach past hi, into the padding after the grid's last point), leaving the
+// carry factors of every point in the scratch arrays.
 template <bool Full>
-void local_chunk(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& rc, const SweepStep& st,
-                 ProfileState& ps, SweepScratch& sw, CarryChunk& cc) {
+void local_range(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& rc, const SweepStep& st,
+                 ProfileState& ps, SweepScratch& sw) {
     const __m256i lane_index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i inflow_index = _mm256_set1_epi32(st.inflow);
     for (int32_t i = lo; i <= hi; i += 8) {
-        const int32_t k = i - lo;
         // The angle is kept at the two end points in every step: the next
         // step's inflow point falls back on it in slack water.
         const bool angle = Full || i == 1 || (i <= nx && nx <= i + 7);
@@ -70,14 +64,14 @@ void local_chunk(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& rc, 
         store8(&ps.BSEFF[i], f.bseff);
         store8(&ps.SLTEQ[i], s.slteq);
         const CarryAt<Vec8> c = carry_factors_at<FusedCarry>(rc, p);
-        store8(&cc.be[k], c.be);
-        store8(&cc.b_keep[k], c.b_keep);
-        store8(&cc.b_add[k], c.b_add);
-        store8(&cc.s_one[k], c.s_one);
-        store8(&cc.s_two[k], c.s_two);
+        store8(&sw.be[i], c.be);
+        store8(&sw.b_keep[i], c.b_keep);
+        store8(&sw.b_add[i], c.b_add);
+        store8(&sw.s_one[i], c.s_one);
+        store8(&sw.s_two[i], c.s_two);
         if (rc.mud_on) {
-            store8(&cc.m_one[k], c.m_one);
-            store8(&cc.m_two[k], c.m_two);
+            store8(&sw.m_one[i], c.m_one);
+            store8(&sw.m_two[i], c.m_two);
             store8(&ps.MLTEQ[i], p.mud.mlteq);
             if (Full) store8(&ps.CMUDE[i], p.mud.cmude);
         }
@@ -97,19 +91,22 @@ void local_chunk(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& rc, 
     }
 }
 
+inline CarryFactors factors_of(SweepScratch& sw) {
+    return CarryFactors{sw.be, sw.b_keep, sw.b_add, sw.s_one, sw.s_two, sw.m_one, sw.m_two};
+}
+
+// Both halves over lo..hi in chunks taken in the direction of the current.
 template <bool Full>
-void sweep_chunks(int32_t nx, const StreamConstants& rc, const SweepStep& st, ProfileState& ps,
-                  SweepScratch& sw) {
-    CarryChunk cc;
-    const CarryFactors cf{cc.be, cc.b_keep, cc.b_add, cc.s_one, cc.s_two, cc.m_one, cc.m_two};
-    CarriedLoads carried;
-    const int32_t chunks = (nx + CHUNK - 1) / CHUNK;
+void chunked_part(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& rc,
+                  const SweepStep& st, ProfileState& ps, SweepScratch& sw, CarriedLoads& c) {
+    const CarryFactors cf = factors_of(sw);
+    const int32_t chunks = (hi - lo + CHUNK) / CHUNK;
     for (int32_t n = 0; n < chunks; ++n) {
         const int32_t chunk = st.flood ? n : chunks - 1 - n;
-        const int32_t lo = 1 + chunk * CHUNK;
-        const int32_t hi = lo + CHUNK - 1 < nx ? lo + CHUNK - 1 : nx;
-        local_chunk<Full>(lo, hi, nx, rc, st, ps, sw, cc);
-        carry_pass<FusedCarry, Full>(lo, hi, lo, rc, st, cf, ps, carried);
+        const int32_t clo = lo + chunk * CHUNK;
+        const int32_t chi = clo + CHUNK - 1 < hi ? clo + CHUNK - 1 : hi;
+        local_range<Full>(clo, chi, nx, rc, st, ps, sw);
+        carry_pass<FusedCarry, Full>(clo, chi, 0, rc, st, cf, ps, c);
     }
 }
 
@@ -119,13 +116,29 @@ bool sweep_vector_built() {
     return true;
 }
 
-void sweep_vector(int32_t nx, const StreamConstants& rc, const SweepStep& st, ProfileState& ps,
-                  SweepScratch& sw, bool full) {
-    if (nx < 1) return;
+void vector_local_part(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& rc,
+                       const SweepStep& st, ProfileState& ps, SweepScratch& sw, bool full) {
     if (full)
-        sweep_chunks<true>(nx, rc, st, ps, sw);
+        local_range<true>(lo, hi, nx, rc, st, ps, sw);
     else
-        sweep_chunks<false>(nx, rc, st, ps, sw);
+        local_range<false>(lo, hi, nx, rc, st, ps, sw);
+}
+
+void vector_carry_part(int32_t lo, int32_t hi, const StreamConstants& rc, const SweepStep& st,
+                       ProfileState& ps, SweepScratch& sw, CarriedLoads& c, bool full) {
+    const CarryFactors cf = factors_of(sw);
+    if (full)
+        carry_pass<FusedCarry, true>(lo, hi, 0, rc, st, cf, ps, c);
+    else
+        carry_pass<FusedCarry, false>(lo, hi, 0, rc, st, cf, ps, c);
+}
+
+void vector_part(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& rc, const SweepStep& st,
+                 ProfileState& ps, SweepScratch& sw, CarriedLoads& c, bool full) {
+    if (full)
+        chunked_part<true>(lo, hi, nx, rc, st, ps, sw, c);
+    else
+        chunked_part<false>(lo, hi, nx, rc, st, ps, sw, c);
 }
 
 } // namespace braxlin
@@ -138,8 +151,12 @@ bool sweep_vector_built() {
     return false;
 }
 
-void sweep_vector(int32_t, const StreamConstants&, const SweepStep&, ProfileState&, SweepScratch&,
-                  bool) {}
+void vector_local_part(int32_t, int32_t, int32_t, const StreamConstants&, const SweepStep&,
+                       ProfileState&, SweepScratch&, bool) {}
+void vector_carry_part(int32_t, int32_t, const StreamConstants&, const SweepStep&, ProfileState&,
+                       SweepScratch&, CarriedLoads&, bool) {}
+void vector_part(int32_t, int32_t, int32_t, const StreamConstants&, const SweepStep&, ProfileState&,
+                 SweepScratch&, CarriedLoads&, bool) {}
 
 } // namespace braxlin
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "model/model_types.h"
+#include "sweep/carry_pass.h"
 #include "sweep/sweep_state.h"
 
 namespace braxlin {
@@ -13,12 +14,19 @@ namespace braxlin {
 // True when this build holds the vector path.
 bool sweep_vector_built();
 
-// One sweep of the step: writes BSEFF, SLTEQ, QSAND and, with the mud switch
-// on, MLTEQ and MLT at every point, FI at the two end points, and the dry
-// mark of every point. With `full` set (a reporting
-// step) it also writes every other value the report shows (DEPTH, R, UM,
-// FI, UMAX, UME, U*, BLTEQ, SLT, CMUDE) and the critical velocities.
-void sweep_vector(int32_t nx, const StreamConstants& rc, const SweepStep& st, ProfileState& ps,
-                  SweepScratch& sw, bool full);
+// The halves of the sweep of the points lo..hi (see sweep_local_part,
+// sweep_carry_part and sweep_part in sweep.h). The local half writes BSEFF,
+// SLTEQ and, with the mud switch on, MLTEQ at every point, FI where lo..hi
+// holds an end point of the grid, and the dry mark and carry factors of
+// every point; the carry half writes QSAND and MLT. With `full` set (a
+// reporting step) they also write every other value the report shows
+// (DEPTH, R, UM, FI, UMAX, UME, U*, BLTEQ, SLT, CMUDE) and the critical
+// velocities.
+void vector_local_part(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& rc,
+                       const SweepStep& st, ProfileState& ps, SweepScratch& sw, bool full);
+void vector_carry_part(int32_t lo, int32_t hi, const StreamConstants& rc, const SweepStep& st,
+                       ProfileState& ps, SweepScratch& sw, CarriedLoads& c, bool full);
+void vector_part(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& rc, const SweepStep& st,
+                 ProfileState& ps, SweepScratch& sw, CarriedLoads& c, bool full);
 
 } // namespace braxlin

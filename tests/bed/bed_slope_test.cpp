@@ -183,5 +183,34 @@ TEST(BedSlope, SmallGridsTakeTheCentreIntervalAlone) {
     }
 }
 
+// A grid cut into segments, each computed on its own (as the threads of a
+// run do), has the slopes of the whole grid to the last bit, also where a
+// segment ends within five intervals of a grid end or of a 256-point block.
+TEST(BedSlope, SegmentsGiveTheSlopesOfTheWholeGrid) {
+    std::mt19937 rng(777);
+    std::uniform_real_distribution<float> spacing(0.5f, 30.0f);
+    std::uniform_real_distribution<float> rise(-3.0f, 3.0f);
+    for (int32_t nx : {7, 9, 16, 40, 600}) {
+        Profile p(nx);
+        p.Q[1] = 5.0f;
+        for (int32_t k = 1; k < nx; ++k) {
+            p.X[k + 1] = p.X[k] + spacing(rng);
+            p.Q[k + 1] = p.Q[k] + rise(rng);
+        }
+        for (bool flood : {true, false}) {
+            p.run(flood);
+            const std::vector<float> whole = p.S;
+            for (int32_t cut = 1; cut<nx; cut += nx> 100 ? 37 : 1) {
+                std::vector<float> parts(nx + 2, UNTOUCHED);
+                bed_slope_part(nx, 1, cut, p.Q.data(), p.X.data(), parts.data(), flood);
+                bed_slope_part(nx, cut + 1, nx, p.Q.data(), p.X.data(), parts.data(), flood);
+                for (int32_t k = 0; k <= nx + 1; ++k)
+                    ASSERT_EQ(parts[k], whole[k]) << "nx " << nx << (flood ? " flood" : " ebb")
+                                                  << " cut after " << cut << " point " << k;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace braxlin

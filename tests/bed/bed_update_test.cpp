@@ -315,5 +315,56 @@ TEST(BedUpdate, InteriorSedimentChangesByWhatCrossesItsEnds) {
     }
 }
 
+// A grid cut into segments, each updated on its own (as the threads of a
+// run do), gets the beds of the whole grid, in either direction and in slack
+// water, with dry points next to the cuts; a layer that runs out is found
+// in the segment that holds it.
+TEST(BedUpdate, SegmentsGiveTheBedsOfTheWholeGrid) {
+    std::mt19937 rng(4242);
+    std::uniform_real_distribution<float> load(-0.05f, 0.05f);
+    constexpr int32_t nx = 40;
+    Bed start(nx);
+    for (int32_t k = 1; k <= nx; ++k) {
+        start.QSAND[k] = load(rng);
+        start.MLT[k] = 0.1f * load(rng);
+        start.BSEFF[k] = 5.0f + static_cast<float>(k % 7);
+    }
+    for (int32_t k : {3, 17, 18, 30})
+        start.DRY[k] = 1;
+    auto update_part = [](Bed& b, int32_t lo, int32_t hi, float velocity) {
+        bed_update_part(b.nx, lo, hi, b.rhod, b.deltat, b.X.data(), b.BSEFF.data(), velocity,
+                        b.NEWZB.data(), b.HARD.data(), b.FSAND.data(), b.QSAND.data(), b.MLT.data(),
+                        b.DSAND.data(), b.DMUD.data(), b.PMUD.data(), b.DRY.data());
+    };
+    auto runs_out = [](const Bed& b, int32_t lo, int32_t hi, float velocity) {
+        return bed_layer_runs_out_part(b.nx, lo, hi, b.rhod, b.deltat, b.X.data(), b.BSEFF.data(),
+                                       velocity, b.QSAND.data(), b.MLT.data(), b.DSAND.data(),
+                                       b.DMUD.data(), b.DRY.data());
+    };
+    for (float velocity : {0.7f, -0.7f, 0.0f}) {
+        Bed whole = start;
+        whole.run(velocity);
+        for (int32_t cut : {1, 2, 3, 16, 17, 38, 39}) {
+            Bed parts = start;
+            ASSERT_FALSE(runs_out(parts, 1, cut, velocity));
+            ASSERT_FALSE(runs_out(parts, cut + 1, nx, velocity));
+            update_part(parts, cut + 1, nx, velocity);
+            update_part(parts, 1, cut, velocity);
+            EXPECT_EQ(parts.NEWZB, whole.NEWZB) << velocity << " cut " << cut;
+            EXPECT_EQ(parts.FSAND, whole.FSAND) << velocity << " cut " << cut;
+            EXPECT_EQ(parts.DSAND, whole.DSAND) << velocity << " cut " << cut;
+            EXPECT_EQ(parts.DMUD, whole.DMUD) << velocity << " cut " << cut;
+            EXPECT_EQ(parts.PMUD, whole.PMUD) << velocity << " cut " << cut;
+        }
+        Bed thin = start;
+        thin.DSAND[25] = 0.0f;
+        thin.QSAND[velocity > 0.0f ? 25 : 26] = 1.0f; // more leaves point 25 than arrives
+        thin.QSAND[velocity > 0.0f ? 24 : 25] = -1.0f;
+        EXPECT_FALSE(runs_out(thin, 1, 24, velocity)) << velocity;
+        EXPECT_TRUE(runs_out(thin, 25, 25, velocity)) << velocity;
+        EXPECT_FALSE(runs_out(thin, 26, nx, velocity)) << velocity;
+    }
+}
+
 } // namespace
 } // namespace braxlin

@@ -1,0 +1,188 @@
+// The threads of a run: how the grid is cut into segments, how many threads
+// a run takes, and whole runs of the example and benchmark decks whose
+// reports must be the same byte for byte on 1, 2, 3 and 7 threads.
+#include "run/grid_threads.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/golden_support.h"
+#include "support/test_support.h"
+#include "sweep/sweep_path.h"
+#include "sweep/sweep_threads.h"
+
+namespace braxlin {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Gives the thread count and the sweep path back after each test.
+class Threads : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        set_thread_count(-1);
+        set_sweep_path(SweepPath::automatic);
+    }
+};
+
+TEST_F(Threads, SegmentsCoverTheGridInWholeBlocks) {
+    struct Case {
+        int32_t nx, threads, expected;
+    };
+    const Case cases[] = {
+        {1, 1, 1},     {7, 4, 1},     {8, 2, 1},    {9, 2, 2},     {21, 7, 3},      {100, 3, 3},
+        {100, 13, 13}, {100, 64, 13}, {2001, 8, 8}, {10000, 7, 7}, {10000, 64, 64},
+    };
+    for (const Case& c : cases) {
+        const std::vector<GridSegment> s = grid_segments(c.nx, c.threads);
+        ASSERT_EQ(static_cast<int32_t>(s.size()), c.expected) << c.nx << " " << c.threads;
+        int32_t next = 1;
+        int32_t shortest = c.nx;
+        int32_t longest = 0;
+        for (size_t k = 0; k < s.size(); ++k) {
+            EXPECT_EQ(s[k].lo, next) << c.nx << " " << c.threads;
+            EXPECT_EQ((s[k].lo - 1) % MIN_SEGMENT_POINTS, 0);
+            EXPECT_GE(s[k].hi, s[k].lo);
+            const int32_t len = s[k].hi - s[k].lo + 1;
+            if (k + 1 < s.size()) {
+                EXPECT_EQ(len % MIN_SEGMENT_POINTS, 0);
+                shortest = std::min(shortest, len);
+            }
+            longest = std::max(longest, len);
+            next = s[k].hi + 1;
+        }
+        EXPECT_EQ(next, c.nx + 1) << c.nx << " " << c.threads;
+        // As even as whole blocks allow.
+        if (s.size() > 1) {
+            EXPECT_LE(longest - shortest, MIN_SEGMENT_POINTS);
+        }
+    }
+}
+
+TEST_F(Threads, CountFollowsRequestGridAndProcessors) {
+    const int32_t cpus = usable_processors();
+    ASSERT_GE(cpus, 1);
+    set_thread_count(1);
+    EXPECT_EQ(threads_for_grid(10000), 1);
+    set_thread_count(7);
+    EXPECT_EQ(threads_for_grid(10000), 7);
+    EXPECT_EQ(threads_for_grid(21), 3); // three blocks of points
+    EXPECT_EQ(threads_for_grid(5), 1);
+    set_thread_count(0); // automatic: small grids on one thread, never past the processors
+    EXPECT_EQ(threads_for_grid(100), 1);
+    EXPECT_EQ(threads_for_grid(AUTO_POINTS_PER_THREAD - 1), 1);
+    EXPECT_LE(threads_for_grid(10000), cpus);
+    EXPECT_GE(threads_for_grid(10000), std::min(cpus, 2));
+
+    // The environment gives the count when no call did; nonsense is ignored.
+    set_thread_count(-1);
+    setenv("BRAXLIN_THREADS", "1", 1);
+    EXPECT_EQ(threads_for_grid(10000), 1);
+    setenv("BRAXLIN_THREADS", "3", 1);
+    EXPECT_EQ(threads_for_grid(10000), 3);
+    setenv("BRAXLIN_THREADS", "three", 1);
+    EXPECT_EQ(requested_thread_count(), 0);
+    unsetenv("BRAXLIN_THREADS");
+    EXPECT_EQ(requested_thread_count(), 0);
+}
+
+struct Deck {
+    std::string id;
+    std::string text;
+};
+
+// The reports of the decks run in order in one working directory that
+// holds the other files of `folder` (series files), on n threads.
+std::vector<std::string> run_decks(const std::vector<Deck>& decks, const fs::path& folder,
+                                   int32_t n) {
+    set_thread_count(n);
+    test::TempDir dir;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.is_regular_file() && entry.path().extension() != ".inp")
+            fs::copy_file(entry.path(), fs::path(dir.path) / entry.path().filename());
+    std::vector<std::string> reports;
+    for (const Deck& deck : decks) {
+        test::write_file(deck.id + ".inp", deck.text);
+        const test::ProgramResult r = test::run_in_process(deck.id + "\n1\n");
+        EXPECT_EQ(r.status, 0) << deck.id << ": " << r.err;
+        bool had_elapsed = false;
+        reports.push_back(test::drop_elapsed_line(test::read_file(deck.id + ".out"), &had_elapsed));
+    }
+    return reports;
+}
+
+void expect_same_on_any_thread_count(const std::vector<Deck>& decks, const fs::path& folder) {
+    const std::vector<std::string> one = run_decks(decks, folder, 1);
+    for (const int32_t n : {2, 3, 7}) {
+        const std::vector<std::string> many = run_decks(decks, folder, n);
+        for (size_t k = 0; k < decks.size(); ++k)
+            EXPECT_EQ(test::first_difference(one[k], many[k]), "")
+                << decks[k].id << " on " << n << " threads";
+    }
+}
+
+// Each example folder's decks, writing decks (table < 0) first.
+std::vector<std::pair<fs::path, std::vector<Deck>>> example_decks() {
+    std::vector<std::pair<fs::path, std::vector<Deck>>> out;
+    for (const auto& folder : fs::directory_iterator(test::source_path("examples"))) {
+        if (!folder.is_directory()) continue;
+        std::vector<Deck> decks;
+        for (const auto& file : fs::directory_iterator(folder.path()))
+            if (file.path().extension() == ".inp")
+                decks.push_back({file.path().stem().string(), test::read_file(file.path())});
+        std::sort(decks.begin(), decks.end(), [](const Deck& a, const Deck& b) {
+            const bool wa = a.text.find("'table ' -") != std::string::npos;
+            const bool wb = b.text.find("'table ' -") != std::string::npos;
+            return wa != wb ? wa : a.id < b.id;
+        });
+        out.emplace_back(folder.path(), decks);
+    }
+    return out;
+}
+
+TEST_F(Threads, ExampleReportsIdenticalOnAnyThreadCount) {
+    for (const SweepPath path : {SweepPath::automatic, SweepPath::scalar}) {
+        set_sweep_path(path);
+        for (const auto& [folder, decks] : example_decks())
+            expect_same_on_any_thread_count(decks, folder);
+    }
+}
+
+// The benchmark decks with a time step of 1 min, reported at the first and
+// the last step, so that every reported value of every point is compared.
+TEST_F(Threads, BenchmarkReportsIdenticalOnAnyThreadCount) {
+    std::vector<Deck> decks;
+    for (const char* id : {"bench100", "bench1000", "bench2001", "bench10000"}) {
+        std::string text =
+            test::read_file(test::source_path(std::string("bench/decks/") + id + ".inp"));
+        const size_t dt = text.find("'deltat' 4.0");
+        const size_t rf = text.find("'resfle' -4");
+        ASSERT_NE(dt, std::string::npos) << id;
+        ASSERT_NE(rf, std::string::npos) << id;
+        text.replace(dt, 12, "'deltat' 60 ");
+        text.replace(text.find("'resfle' -4"), 11, "'resfle' 1 0");
+        decks.push_back({id, text});
+    }
+    // The 1000-point deck on a hard layer 2 mm under the bed, where layers
+    // run out and the bed update depends on the points along the current.
+    std::string thin = decks[1].text;
+    for (const auto& [row, thin_row] :
+         {std::pair{"0      9.0    12.0", "0      9.0    9.002"},
+          std::pair{"1998    3.0    5.0", "1998    3.0    3.002"},
+          std::pair{"4995     6.0    9.0", "4995     6.0    6.002"}}) {
+        const size_t at = thin.find(row);
+        ASSERT_NE(at, std::string::npos) << row;
+        thin.replace(at, std::string(row).size(), thin_row);
+    }
+    decks.push_back({"thin1000", thin});
+    expect_same_on_any_thread_count(decks, test::source_path("bench/decks"));
+}
+
+} // namespace
+} // namespace braxlin

@@ -110,8 +110,10 @@ def run_member(spec: dict) -> dict:
         project = os.path.splitext(spec["deck_name"])[0]
         start = time.monotonic()
         try:
+            # One model thread: the cluster already runs one member per core.
+            env = dict(os.environ, BRAXLIN_THREADS=str(spec.get("threads", 1)))
             run = subprocess.run([spec["braxlin"]], cwd=attempt, input=f"{project}\n{spec['days']}\n",
-                                 capture_output=True, text=True, errors="replace",
+                                 capture_output=True, text=True, errors="replace", env=env,
                                  preexec_fn=_die_with_parent)
         except OSError as e:
             return {"name": spec["name"], "hash": spec["hash"], "status": "error",

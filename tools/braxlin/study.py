@@ -278,7 +278,10 @@ def study_dataset(study: Study, records: dict[str, dict], start_date=None):
     data["member"].attrs["long_name"] = "member of the study (its folder)"
     for k in study.varied:
         values = [setting_value(m.values.get(k)) for m in study.members]
-        data = data.assign_coords({k: ("member", values, {"long_name": f"keyword {k}"})})
+        attrs = {"long_name": f"keyword {k}"}
+        if study.units.get(k) not in (None, "", "-"):
+            attrs["units"] = study.units[k]
+        data = data.assign_coords({k: ("member", values, attrs)})
     get = lambda m, key, default: records.get(m.name, {}).get(key, default)  # noqa: E731
     data["status"] = ("member", [get(m, "status", "error") for m in study.members],
                       {"long_name": "done, failed (the model stopped) or error"})

@@ -73,6 +73,7 @@ class Study:
     members: list[Member]
     varied: list[str]  # the keywords that differ between members, in file order
     warnings: list[str] = field(default_factory=list)
+    units: dict = field(default_factory=dict)  # keyword -> its unit
 
     @property
     def deck_id(self) -> str:
@@ -250,7 +251,8 @@ def load_study(path: str, table: KeywordTable, output: str | None = None) -> Stu
         varied.append(k)
 
     study = Study(path=path, name=name, deck=deck, days=days, output=out, braxlin=braxlin,
-                  members=result, varied=varied, warnings=warnings)
+                  members=result, varied=varied, warnings=warnings,
+                  units={k: table[k].unit for k in varied})
     for m in result:
         _prepare(study, m, table, series)
     # A member that does not set a varied keyword runs with its deck's

@@ -113,7 +113,9 @@ def plot_volumes(study, rows: list[dict], path: str) -> None:
             if xs.size > 1:
                 ax.plot(xs, [np.nanmedian(values[v == s]) for s in xs], color=colour,
                         linewidth=1.0, alpha=0.7)
-        ax.set_xlabel(k)
+        unit = study.units.get(k, "")
+        ax.set_xlabel(f"{k} ({unit})" if unit and unit != "-" else k)
+        ax.ticklabel_format(axis="x", style="sci", scilimits=(-2, 4), useMathText=True)
         ax.grid(True, alpha=0.3)
     axes[0].set_ylabel("final volume (m3): above / beneath the initial bed")
     axes[0].legend(loc="best")

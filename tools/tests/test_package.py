@@ -184,3 +184,27 @@ def test_cmake_install_puts_the_scripts_and_package_together(tmp_path):
     env = dict(os.environ, PYTHONPATH="")
     run_ok([str(prefix / "bin" / "braxlin-report"), report], cwd=tmp_path, env=env)
     run_ok([str(prefix / "bin" / "braxlin-study"), "--help"], cwd=tmp_path, env=env)
+
+
+def test_the_programs_own_netcdf_opens_like_its_report(tmp_path):
+    """The native file holds the values unrounded: each one is the printed
+    one within half a unit of its column's last decimal."""
+    from braxlin.report_reader import VALUE_COLUMNS
+
+    shutil.copy(os.path.join(programs.REPO, "examples", "dune1", "dune1.inp"), tmp_path)
+    run = subprocess.run([programs.braxlin(), "--quiet", "--netcdf", "dune1.nc", "dune1", "2"],
+                         cwd=tmp_path, capture_output=True, text=True)
+    if run.returncode != 0 and "netcdf" in run.stderr.lower():
+        pytest.skip("braxlin built without NetCDF output")
+    assert run.returncode == 0, run.stderr
+    native = open_dataset(tmp_path / "dune1.nc")
+    printed = open_dataset(tmp_path / "dune1.out")
+    assert np.array_equal(native.time.values, printed.time.values)
+    for name, v in printed.variables.items():
+        w = native[name]
+        assert w.dims == v.dims and w.attrs.get("units") == v.attrs.get("units"), name
+    for c in VALUE_COLUMNS[1:]:
+        half = 0.5 * 10.0 ** -c.decimals
+        a, b = native[c.nc_name].values, printed[c.nc_name].values
+        shown = np.isfinite(b)
+        assert np.all(np.abs(a[shown] - b[shown]) <= half * 1.001 + 1e-6), c.name

@@ -89,6 +89,14 @@ void rewind_input(InputFile& f) {
     f.line_no = 0;
 }
 
+bool find_section(InputFile& f, std::string_view tag) {
+    rewind_input(f);
+    while (read_line(f)) {
+        if (f.line.compare(0, tag.size(), tag) == 0) return true;
+    }
+    return false;
+}
+
 void close_input(InputFile& f) {
     if (f.fp != nullptr) std::fclose(f.fp);
     f.fp = nullptr;

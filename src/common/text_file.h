@@ -56,6 +56,10 @@ bool open_input(InputFile& f, const std::string& name);
 bool read_line(InputFile& f);
 // Goes back to the beginning of the file.
 void rewind_input(InputFile& f);
+// Goes back to the beginning of the file and reads up to the first line that
+// begins with `tag` (a section marker such as "<tab_1"); false when no line
+// does. The next read starts on the line after the marker.
+bool find_section(InputFile& f, std::string_view tag);
 void close_input(InputFile& f);
 
 // Result of taking a file for writing.

@@ -23,16 +23,12 @@
 #include "model/model_parameters.h"
 #include "model/model_types.h"
 #include "setup/grid_generation.h"
+#include "setup/input_rules.h"
+#include "setup/parameter_set.h"
 
 namespace braxlin {
 
 namespace {
-
-// The reports of the first 12 hours of a listed-cycle schedule end here,
-// and each tidal-cycle block spans as long (s).
-constexpr float BLOCK_SPAN = 12.0f * 3600.0f;
-// Longest name of the time-series file that a run keeps.
-constexpr size_t SERIES_NAME_FIELD = 80;
 
 const KeywordInfo& info_of(int32_t k) {
     return MODEL_KEYWORDS[k - 1];
@@ -44,10 +40,6 @@ std::string padded(const char* name) {
     return s;
 }
 
-std::string with_unit(const std::string& value, const KeywordInfo& info) {
-    if (std::strcmp(info.unit, "-") == 0) return value;
-    return value + " " + info.unit;
-}
 
 size_t edit_distance(std::string_view a, std::string_view b) {
     std::vector<size_t> row(b.size() + 1);
@@ -107,16 +99,28 @@ struct Checker {
     // Line of the entry that holds keyword k; 0 when the deck leaves it out.
     int32_t given_on[KEYWORD_CAPACITY + 1] = {};
 
+    // The run's records, as its set-up fills them.
+    std::unique_ptr<ModelParameters> params =
+        std::make_unique<ModelParameters>(default_model_parameters());
+    bool settings = false; // copied from the store
+    std::unique_ptr<TrajectTable> traject = std::make_unique<TrajectTable>();
+    bool table_read = false;
+    bool mud_flag = false;
+    std::unique_ptr<ProfileState> grid = std::make_unique<ProfileState>();
+    int32_t nx = 0;
+    bool grid_built = false;
+
     ~Checker() { close_input(deck); }
 
-    void add(int32_t line, std::string message) {
-        result.findings.push_back({deck_name, line, std::move(message)});
+    void add(int32_t line, std::string message, FindingLevel level = FindingLevel::warn) {
+        result.findings.push_back({deck_name, line, std::move(message), level});
     }
-    void add_in(const std::string& file, int32_t line, std::string message) {
-        result.findings.push_back({file, line, std::move(message)});
+    void add_in(const std::string& file, int32_t line, std::string message,
+                FindingLevel level = FindingLevel::warn) {
+        result.findings.push_back({file, line, std::move(message), level});
     }
     void unreadable(const std::string& file, const std::string& message) {
-        add_in(file, 0, message);
+        add_in(file, 0, message, FindingLevel::refuse);
         result.status = DECK_UNREADABLE;
     }
 
@@ -209,21 +213,6 @@ void check_unread_columns(Checker& c, const KeywordEntryInfo& e, int32_t k) {
     }
 }
 
-void check_range(Checker& c, int32_t k, int32_t line) {
-    const KeywordInfo& info = info_of(k);
-    const int32_t n = c.count(k);
-    for (int32_t j = 0; j < n; ++j) {
-        const float v = c.value(k, j);
-        if (v >= info.range_min && v <= info.range_max) continue;
-        std::string what = info.name;
-        if (n > 1) what += " value " + std::to_string(j + 1) + " of " + std::to_string(n);
-        c.add(line, what + " = " + with_unit(keyword_value_text(info, v), info) +
-                        " is outside the sensible range " +
-                        keyword_value_text(info, info.range_min) + " to " +
-                        with_unit(keyword_value_text(info, info.range_max), info));
-    }
-}
-
 // A line that starts neither a keyword line nor a continuation begins an
 // entry that is skipped. That is harmless for a title or a comment, but
 // not for a continuation indented by a tab or a keyword that lost its
@@ -270,99 +259,13 @@ void check_entries(Checker& c, const KeywordSectionLayout& layout) {
         }
         check_unread_columns(c, e, k);
         if (!c.values_read) continue;
-        check_range(c, k, e.line_no);
         if ((k == KW_HSA || k == KW_TSA || k == KW_NWAV) && c.count(k) > WAVE_CLASS_CAPACITY) {
-            c.add(e.line_no, msg::KEYWORD_LIST_TOO_LONG + std::string(info_of(k).name) + ": " +
-                                 std::to_string(c.count(k)) + " given, room for " +
-                                 std::to_string(WAVE_CLASS_CAPACITY));
+            c.add(e.line_no,
+                  msg::KEYWORD_LIST_TOO_LONG + std::string(info_of(k).name) + ": " +
+                      std::to_string(c.count(k)) + " given, room for " +
+                      std::to_string(WAVE_CLASS_CAPACITY),
+                  FindingLevel::refuse);
         }
-    }
-}
-
-void check_wave_climate(Checker& c) {
-    for (const int32_t k : {KW_HSA, KW_TSA, KW_NWAV}) {
-        if (!c.given(k))
-            c.add(0, "keyword '" + std::string(info_of(k).name) +
-                         "' is missing and has no default; the analytic forcing needs the wave "
-                         "climate (hsa, tsa and nwav)");
-    }
-    if (!c.given(KW_HSA) || !c.given(KW_TSA) || !c.given(KW_NWAV)) return;
-    // A list too long already stops the run; its length says nothing more.
-    for (const int32_t k : {KW_HSA, KW_TSA, KW_NWAV}) {
-        if (c.count(k) > WAVE_CLASS_CAPACITY) return;
-    }
-    const int32_t classes = c.count(KW_NWAV);
-    for (const int32_t k : {KW_HSA, KW_TSA}) {
-        if (c.count(k) == classes) continue;
-        c.add(c.given_on[k], std::string(info_of(k).name) + " holds " + std::to_string(c.count(k)) +
-                                 (c.count(k) == 1 ? " value" : " values") + " but nwav gives " +
-                                 std::to_string(classes) +
-                                 (classes == 1 ? " wave class" : " wave classes"));
-    }
-    for (int32_t j = 1; j < classes && j < WAVE_CLASS_CAPACITY; ++j) {
-        const int32_t before = static_cast<int32_t>(c.value(KW_NWAV, j - 1));
-        const int32_t day = static_cast<int32_t>(c.value(KW_NWAV, j));
-        if (day > before) continue;
-        c.add(c.given_on[KW_NWAV], "nwav: wave class " + std::to_string(j + 1) + " ends on day " +
-                                       std::to_string(day) + ", not after class " +
-                                       std::to_string(j) + " (day " + std::to_string(before) + ")");
-        return;
-    }
-}
-
-// The schedule of listed tidal cycles: each block must start after the
-// reports before it, or it and every later scheduled report are never
-// reached.
-void check_output_schedule(Checker& c) {
-    if (!c.given(KW_RESFLE)) {
-        c.add(0, "keyword 'resfle' is missing and has no default; it sets the output schedule "
-                 "(0, -1, -2, -3, or a list of tidal cycles)");
-        return;
-    }
-    const int32_t line = c.given_on[KW_RESFLE];
-    const int32_t n = c.count(KW_RESFLE);
-    if (n <= 0 || c.integer(KW_RESFLE) <= 0) return;
-    if (n > 3) {
-        c.add(line, "resfle lists " + std::to_string(n) +
-                        " tidal cycles but the schedule takes at most 3: the run writes \"" +
-                        std::string(msg::WRONG_RESFLE).substr(1) +
-                        "\" at every step and reports only the last step");
-        return;
-    }
-    const float t_per = c.real(KW_T_PER);
-    float reported_until = BLOCK_SPAN;
-    for (int32_t j = 0; j < n; ++j) {
-        const int32_t cycle = static_cast<int32_t>(c.value(KW_RESFLE, j));
-        const float start = static_cast<float>(cycle - 1) * 3600.0f * t_per;
-        if (start > reported_until) {
-            reported_until = start + BLOCK_SPAN;
-            continue;
-        }
-        c.add(line, "resfle: tidal cycle " + std::to_string(cycle) + " starts at " +
-                        readable_real(start / 3600.0f) +
-                        " h, no later than the report before it at " +
-                        readable_real(reported_until / 3600.0f) +
-                        " h; its reports and all later scheduled ones are never written");
-        return;
-    }
-}
-
-void check_settings(Checker& c) {
-    const bool analytic = c.integer(KW_TABLE) <= 0;
-    // In series mode the wave climate and the second tide play no part.
-    if (analytic) {
-        check_wave_climate(c);
-        if (c.real(KW_AMP_H2) > 0.0f && !(c.real(KW_T_PER2) > 0.0f)) {
-            c.add(c.given_on[KW_AMP_H2], "amp_h2 > 0 turns the second tidal component on, but "
-                                         "its period t_per2 is " +
-                                             readable_real(c.real(KW_T_PER2)) + " h");
-        }
-    }
-    check_output_schedule(c);
-    if (c.real(KW_D90) < c.real(KW_D50)) {
-        const int32_t line = c.given(KW_D90) ? c.given_on[KW_D90] : c.given_on[KW_D50];
-        c.add(line, "d90 (" + readable_real(c.real(KW_D90)) + " m) is smaller than d50 (" +
-                        readable_real(c.real(KW_D50)) + " m)");
     }
 }
 
@@ -381,16 +284,16 @@ void check_keyword_section(Checker& c) {
         c.values_read = true;
         break;
     case IRET_TOO_MANY_SKIPPED:
-        c.add(0, msg::KEYWORD_TOO_MANY_SKIPPED);
+        c.add(0, msg::KEYWORD_TOO_MANY_SKIPPED, FindingLevel::refuse);
         break;
     case IRET_INT_STORE_FULL:
-        c.add(0, msg::KEYWORD_INT_STORE_FULL);
+        c.add(0, msg::KEYWORD_INT_STORE_FULL, FindingLevel::refuse);
         break;
     case IRET_REAL_STORE_FULL:
-        c.add(0, msg::KEYWORD_REAL_STORE_FULL);
+        c.add(0, msg::KEYWORD_REAL_STORE_FULL, FindingLevel::refuse);
         break;
     default:
-        c.add(0, "keyword section: reader status " + std::to_string(iret));
+        c.add(0, "keyword section: reader status " + std::to_string(iret), FindingLevel::refuse);
         break;
     }
 
@@ -400,154 +303,121 @@ void check_keyword_section(Checker& c) {
     rewind_input(c.deck);
     scan_keyword_section(c.deck, names, *layout);
     check_entries(c, *layout);
-    if (c.values_read) check_settings(c);
 }
 
-// Reads the traject table row by row with the run's free-format reader,
-// checks every segment and then builds the grid as the run would.
-void check_traject_table(Checker& c) {
-    rewind_input(c.deck);
-    bool found = false;
-    while (read_line(c.deck)) {
-        if (c.deck.line.compare(0, 6, "<tab_1") == 0) {
-            found = true;
-            break;
-        }
+// The settings as the run copies them from the keyword store.
+void copy_settings(Checker& c) {
+    for (const int32_t k : {KW_HSA, KW_TSA, KW_NWAV}) {
+        if (c.count(k) > WAVE_CLASS_CAPACITY) return; // refused on the keyword's line
     }
-    if (!found) {
-        c.add(0, msg::TRAJECT_MISSING);
-        return;
-    }
+    copy_scalar_settings(c.store, *c.params);
+    copy_wave_climate(c.store, *c.params);
+    copy_resfle(c.store, *c.params);
+    c.settings = true;
+}
 
-    auto t = std::make_unique<TrajectTable>();
-    int32_t row_line[NTRAJECT + 1] = {};
+// The traject table through the run's reader, which hands back every
+// faulty segment; then the mud-fraction rule and the grid as the run builds
+// them, to find one too large for the model.
+void check_traject_table(Checker& c) {
+    std::vector<Finding> faults;
+    bool usable = false;
     try {
-        FreeFormatCursor cur;
-        begin_read(cur, c.deck);
-        const int32_t n = read_integer(cur);
-        if (n < 2 || n > NTRAJECT) {
-            c.add(cur.line_no, msg::TRAJECT_ROW_COUNT + std::to_string(n));
-            return;
-        }
-        if (!read_line(c.deck)) stop_read_error(c.deck.name, c.deck.line_no, msg::TRAJECT_EOF);
-        t->n = n;
-        for (int32_t i = 1; i <= n; ++i) {
-            begin_read(cur, c.deck);
-            const float x = read_real(cur);
-            row_line[i] = cur.line_no;
-            t->bed_depth[i] = read_real(cur);
-            t->hard_depth[i] = read_real(cur);
-            t->width[i] = read_real(cur);
-            const float spacing = read_real(cur);
-            t->mud_fraction[i] = read_real(cur);
-            if (i > 1) t->x_end[i - 1] = x;
-            if (i < n) t->spacing[i] = spacing;
-        }
+        usable = read_traject_table(c.deck, *c.traject, &faults);
     } catch (const RunStop& stop) {
         c.unreadable(c.deck_name, stop.message);
         return;
     }
-
-    bool usable = true;
-    for (int32_t i = 1; i <= t->n; ++i) {
-        if (t->width[i] > 0.0f) continue;
-        c.add(row_line[i], "traject table: the width at row " + std::to_string(i) + " is " +
-                               readable_real(t->width[i]) + " m; the streamtube needs a width");
-    }
-    // The same arithmetic as the run's fitting of cells into segments.
-    for (int32_t k = 1; k <= t->n - 1; ++k) {
-        const float start = k == 1 ? 0.0f : t->x_end[k - 1];
-        const float length = t->x_end[k] - start;
-        if (!(length > 0.0f)) {
-            c.add(row_line[k + 1], msg::TRAJECT_X_NOT_INCREASING + std::to_string(k + 1) +
-                                       " (x = " + readable_real(t->x_end[k]) + " m after " +
-                                       readable_real(start) + " m)");
-            usable = false;
-            continue;
-        }
-        const float cells = length / t->spacing[k] + 0.5001f;
-        if (!(cells >= 1.0f)) {
-            c.add(row_line[k], msg::TRAJECT_NO_CELL + std::to_string(k) + " and " +
-                                   std::to_string(k + 1) + " (length " + readable_real(length) +
-                                   " m, spacing " + readable_real(t->spacing[k]) + " m)");
-            usable = false;
-        }
-    }
+    for (Finding& f : faults)
+        c.result.findings.push_back(std::move(f));
     if (!usable) return;
-
-    // The grid as the run builds it, to find one too large for the model.
-    auto table = std::make_unique<TrajectTable>();
-    auto params = std::make_unique<ModelParameters>();
-    auto state = std::make_unique<ProfileState>();
-    int32_t nx = 0;
+    c.table_read = true;
+    c.mud_flag = apply_mud_fraction_rule(*c.traject, *c.params);
     try {
-        read_traject_table(c.deck, *table);
-        const bool mud = apply_mud_fraction_rule(*table, *params);
-        genblk(*table, mud, NMAX, nx, *state);
+        genblk(*c.traject, c.mud_flag, NMAX, c.nx, *c.grid);
+        c.grid_built = true;
     } catch (const RunStop& stop) {
         std::string message = stop.message;
         if (message == msg::GRID_TOO_LARGE)
-            message += " (the grid would hold " + std::to_string(nx) + " points, at most " +
+            message += " (the grid would hold " + std::to_string(c.nx) + " points, at most " +
                        std::to_string(NMAX) + ")";
-        c.add(0, message);
+        c.add(0, message, FindingLevel::refuse);
     }
 }
 
 // The time-series file: its name after the "<tab_2" line, then in series
 // mode the file itself through the run's reader.
 void check_time_series(Checker& c) {
-    const int32_t mode = c.integer(KW_TABLE);
+    const int32_t mode = c.params->forcing_mode;
     if (mode == 0) return;
-    rewind_input(c.deck);
-    bool found = false;
-    while (read_line(c.deck)) {
-        if (c.deck.line.compare(0, 6, "<tab_2") == 0) {
-            found = true;
-            break;
-        }
-    }
-    if (!found) {
-        c.add(0, msg::SERIES_NAME_MISSING);
-        return;
-    }
     std::string name;
     int32_t line = 0;
     try {
-        FreeFormatCursor cur;
-        begin_read(cur, c.deck);
-        name = read_text(cur);
-        line = cur.line_no;
+        name = find_series_name(c.deck, &line);
     } catch (const RunStop& stop) {
-        c.unreadable(c.deck_name, stop.message);
+        if (stop.message == msg::SERIES_NAME_MISSING)
+            c.add(0, stop.message, FindingLevel::refuse);
+        else
+            c.unreadable(c.deck_name, stop.message);
         return;
     }
-    if (name.size() > SERIES_NAME_FIELD) name.resize(SERIES_NAME_FIELD);
-    name.erase(name.find_last_not_of(' ') + 1);
     // A run is started in the deck's directory and finds the file there.
     const std::string path =
         !name.empty() && name.front() == '/' ? name : directory_of(c.deck_name) + name;
 
     if (mode < 0) {
-        if (same_file(path, c.deck_name)) c.add(line, msg::SERIES_FILE_IS_DECK + name);
+        if (same_file(path, c.deck_name))
+            c.add(line, msg::SERIES_FILE_IS_DECK + name, FindingLevel::refuse);
         return;
     }
-    if (!file_exists(path)) {
-        c.add(line, std::string(msg::SERIES_FILE_MISSING) + ": " + path);
+    const FileKind kind = file_kind(path);
+    if (kind != FileKind::regular) {
+        c.add(line,
+              kind == FileKind::missing ? std::string(msg::SERIES_FILE_MISSING) + ": " + path
+                                        : msg::SERIES_FILE_NOT_REGULAR + path,
+              FindingLevel::refuse);
         return;
     }
     SeriesFile file;
     file.mode = 1;
     if (!open_input(file.in, path)) {
-        c.add(line, msg::SERIES_FILE_NOT_OPENED + path);
+        c.add(line, msg::SERIES_FILE_NOT_OPENED + path, FindingLevel::refuse);
         return;
     }
     auto series = std::make_unique<ForcingSeries>();
+    std::vector<int32_t> line_of(NSERIES + 1);
     try {
-        read_time_series(file, *series);
+        read_time_series(file, *series, line_of.data());
     } catch (const RunStop& stop) {
-        c.add_in(path, 0, stop.message);
+        c.add_in(path, 0, stop.message, FindingLevel::refuse);
+        close_input(file.in);
+        return;
     }
     close_input(file.in);
+    RuleInput rules;
+    rules.params = c.params.get();
+    rules.series = series.get();
+    rules.series_line = line_of.data();
+    rules.series_file = path;
+    if (c.grid_built) {
+        rules.grid = c.grid.get();
+        rules.nx = c.nx;
+    }
+    check_input_rules(rules, RulePhase::series, c.result.findings);
+}
+
+// The input rules of the deck, as the run's set-up applies them; the run's
+// length is not known here.
+void check_rules(Checker& c) {
+    RuleInput rules;
+    rules.params = c.params.get();
+    rules.deck = c.deck_name;
+    rules.keyword_line = c.store.line;
+    if (c.table_read) {
+        rules.table = c.traject.get();
+        rules.mud_flag = c.mud_flag;
+    }
+    check_input_rules(rules, RulePhase::deck, c.result.findings);
 }
 
 } // namespace
@@ -569,24 +439,17 @@ int32_t nearest_keyword(std::string_view name) {
     return best_distance <= allowed ? best : 0;
 }
 
-std::string finding_text(const DeckFinding& f) {
-    std::string text = f.file;
-    if (f.line > 0) {
-        text += ':';
-        text += std::to_string(f.line);
-    }
-    text += ": ";
-    text += f.message;
-    return text;
-}
-
 DeckCheckResult check_deck(const std::string& deck_name) {
     auto c = std::make_unique<Checker>();
     c->deck_name = deck_name;
     if (!load_deck(*c)) return c->result;
     check_keyword_section(*c);
+    if (c->result.status != DECK_UNREADABLE && c->values_read) copy_settings(*c);
     if (c->result.status != DECK_UNREADABLE) check_traject_table(*c);
-    if (c->result.status != DECK_UNREADABLE && c->values_read) check_time_series(*c);
+    if (c->result.status != DECK_UNREADABLE && c->settings) {
+        check_rules(*c);
+        check_time_series(*c);
+    }
     if (c->result.status != DECK_UNREADABLE && !c->result.findings.empty())
         c->result.status = DECK_PROBLEMS;
     // Findings of the deck in line order, those without a line after them,

@@ -13,14 +13,13 @@
 #include <string_view>
 #include <vector>
 
+#include "common/finding.h"
+
 namespace braxlin {
 
-// One finding: the file, its line (0 when it has none) and what is wrong.
-struct DeckFinding {
-    std::string file;
-    int32_t line = 0;
-    std::string message;
-};
+// One finding: the file, its line (0 when it has none), what is wrong and
+// whether the run refuses it or warns about it.
+using DeckFinding = Finding;
 
 // Status of a check, also the exit status of the checker.
 inline constexpr int32_t DECK_CLEAN = 0;
@@ -36,9 +35,6 @@ struct DeckCheckResult {
 // the deck is looked for beside the deck, where a run started in the
 // deck's directory finds it.
 DeckCheckResult check_deck(const std::string& deck_name);
-
-// "FILE:LINE: message", or "FILE: message" for a finding without a line.
-std::string finding_text(const DeckFinding& finding);
 
 // The keyword (1-based table index) nearest to a name that matches none,
 // by edit distance ignoring case; 0 when none is near enough to suggest.

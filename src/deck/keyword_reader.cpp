@@ -284,6 +284,9 @@ void read_keyword_section(int32_t echo, InputFile& deck, OutputFile& report, Key
     Section s;
     split_section(deck, table, s);
     add_defaults(table, s);
+    for (int32_t i = 1; i <= s.count; ++i) {
+        if (s.entries[i].index > 0) store.line[s.entries[i].index] = s.entries[i].line_no;
+    }
 
     const int32_t capacity = std::clamp(table.capacity, 0, KEYWORD_STORE_CAPACITY);
     int64_t next_int = 1;

@@ -65,6 +65,9 @@ struct KeywordStore {
     int32_t last[KEYWORD_CAPACITY + 1] = {};
     int32_t ints[KEYWORD_STORE_CAPACITY + 1] = {};
     float reals[KEYWORD_STORE_CAPACITY + 1] = {};
+    // Line of the deck on which keyword k was given; 0 when it took its
+    // default.
+    int32_t line[KEYWORD_CAPACITY + 1] = {};
 };
 
 // Status of a keyword section read.

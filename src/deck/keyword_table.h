@@ -1,12 +1,16 @@
 // The model's keyword table: the 46 settings of the keyword section in
-// their fixed order, each with its type, default, unit, a line of help and
-// a sensible physical range. The one definition here fills the keyword
-// reader's table and serves any tool that documents or checks a deck.
+// their fixed order, each with its type, default, unit, a line of help, a
+// sensible physical range and the ModelParameters field it sets. The one
+// definition here fills the keyword reader's table, copies the values read
+// into ModelParameters, gives the defaults of a deck that names no keyword,
+// and serves any tool that documents or checks a deck. Adding a keyword
+// means adding its field and its line here.
 #pragma once
 
 #include <cstdint>
 
 #include "deck/keyword_reader.h"
+#include "model/model_parameters.h"
 
 namespace braxlin {
 
@@ -75,6 +79,10 @@ struct KeywordInfo {
     const char* help;
     float range_min;
     float range_max;
+    // The field of a scalar keyword (the one of its type); both null for a
+    // list, which the set-up copies with its count.
+    float ModelParameters::*real_field;
+    int32_t ModelParameters::*int_field;
 };
 
 // The keywords in table order: MODEL_KEYWORDS[k - 1] is keyword k.
@@ -84,5 +92,13 @@ extern const KeywordInfo MODEL_KEYWORDS[MODEL_KEYWORD_COUNT];
 // characters, types, defaults, the no-default markers and the store
 // capacity.
 void fill_model_keyword_table(KeywordTable& table);
+
+// The value of scalar keyword k in `params`, as a real (0 for a list).
+float keyword_setting(const ModelParameters& params, int32_t k);
+
+// The settings of a keyword section that names no keyword: every scalar
+// keyword at its default, no wave class, schedule mode 0, the analytic
+// forcing mode.
+ModelParameters default_model_parameters();
 
 } // namespace braxlin

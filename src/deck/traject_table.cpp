@@ -6,6 +6,8 @@
 
 #include "common/free_format.h"
 #include "common/run_stop.h"
+#include "common/text_file.h"
+#include "deck/keyword_reference.h"
 #include "model/messages.h"
 
 namespace braxlin {
@@ -17,46 +19,70 @@ namespace {
 constexpr float CELL_COUNT_CAP = 1073741824.0f;
 
 std::string number_text(float v) {
-    return free_format_real(v);
+    return readable_real(v);
+}
+
+// A fault of the table: a finding when the caller collects them, otherwise
+// the stop of the run with the same line.
+void table_fault(std::vector<Finding>* findings, const std::string& deck, int32_t line,
+                 std::string message) {
+    Finding f{deck, line, std::move(message), FindingLevel::refuse};
+    if (findings == nullptr) stop_run(finding_text(f));
+    findings->push_back(std::move(f));
 }
 
 } // namespace
 
-void adjust_spacings(TrajectTable& t) {
+bool adjust_spacings(TrajectTable& t, const std::string& deck, std::vector<Finding>* findings) {
+    bool usable = true;
     for (int32_t k = 1; k <= t.n - 1; ++k) {
         const float start = k == 1 ? 0.0f : t.x_end[k - 1];
         const float length = t.x_end[k] - start;
-        if (!(length > 0.0f)) stop_run(msg::TRAJECT_X_NOT_INCREASING + std::to_string(k + 1));
+        if (!(length > 0.0f)) {
+            table_fault(findings, deck, t.line[k + 1],
+                        msg::TRAJECT_X_NOT_INCREASING + std::to_string(k + 1) + " (x = " +
+                            number_text(t.x_end[k]) + " m after " + number_text(start) + " m)");
+            usable = false;
+            continue;
+        }
         // A quotient whose fraction is 0.4999 or more rounds up.
         const float cells = length / t.spacing[k] + 0.5001f;
         if (!(cells >= 1.0f)) {
-            stop_run(msg::TRAJECT_NO_CELL + std::to_string(k) + " and " + std::to_string(k + 1) +
-                     " (length " + number_text(length) + " m, spacing " +
-                     number_text(t.spacing[k]) + " m)");
+            table_fault(findings, deck, t.line[k],
+                        msg::TRAJECT_NO_CELL + std::to_string(k) + " and " + std::to_string(k + 1) +
+                            " (length " + number_text(length) + " m, spacing " +
+                            number_text(t.spacing[k]) + " m)");
+            usable = false;
+            continue;
         }
         const int32_t n = cells >= CELL_COUNT_CAP ? static_cast<int32_t>(CELL_COUNT_CAP)
                                                   : static_cast<int32_t>(cells);
         t.spacing[k] = length / static_cast<float>(n);
     }
+    return usable;
 }
 
-void read_traject_table(InputFile& deck, TrajectTable& t) {
-    rewind_input(deck);
-    for (;;) {
-        if (!read_line(deck)) stop_run(msg::TRAJECT_MISSING);
-        if (deck.line.compare(0, 6, "<tab_1") == 0) break;
+bool read_traject_table(InputFile& deck, TrajectTable& t, std::vector<Finding>* findings) {
+    if (!find_section(deck, "<tab_1")) {
+        if (findings == nullptr) stop_run(msg::TRAJECT_MISSING);
+        findings->push_back({deck.name, 0, msg::TRAJECT_MISSING, FindingLevel::refuse});
+        return false;
     }
 
     FreeFormatCursor c;
     begin_read(c, deck);
     const int32_t n = read_integer(c);
-    if (n < 2 || n > NTRAJECT) stop_run(msg::TRAJECT_ROW_COUNT + std::to_string(n));
+    if (n < 2 || n > NTRAJECT) {
+        table_fault(findings, deck.name, c.line_no, msg::TRAJECT_ROW_COUNT + std::to_string(n));
+        return false;
+    }
     // The line after the count holds column headings, whatever they are.
     if (!read_line(deck)) stop_read_error(deck.name, deck.line_no, msg::TRAJECT_EOF);
 
     t.n = n;
     for (int32_t i = 1; i <= n; ++i) {
         begin_read(c, deck);
+        t.line[i] = c.line_no;
         const float x = read_real(c);
         const float bed = read_real(c);
         const float hard = read_real(c);
@@ -71,7 +97,7 @@ void read_traject_table(InputFile& deck, TrajectTable& t) {
         t.width[i] = width;
         t.mud_fraction[i] = mud;
     }
-    adjust_spacings(t);
+    return adjust_spacings(t, deck.name, findings);
 }
 
 } // namespace braxlin

@@ -17,30 +17,6 @@ namespace {
 // The name is kept in a field of this many characters; a longer one is cut.
 constexpr size_t NAME_FIELD = 80;
 
-// The name of the time-series file, from the first value after the first
-// line that begins "<tab_2". Trailing blanks are not part of the name.
-std::string find_series_name(InputFile& deck) {
-    rewind_input(deck);
-    bool found = false;
-    while (read_line(deck)) {
-        if (deck.line.compare(0, 6, "<tab_2") == 0) {
-            found = true;
-            break;
-        }
-    }
-    if (!found) stop_run(msg::SERIES_NAME_MISSING);
-
-    // A free-format read passes over empty lines; the end of the deck here
-    // is a read error.
-    FreeFormatCursor cursor;
-    begin_read(cursor, deck);
-    std::string name = read_text(cursor);
-    if (name.size() > NAME_FIELD) name.resize(NAME_FIELD);
-    const size_t last = name.find_last_not_of(' ');
-    name.resize(last == std::string::npos ? 0 : last + 1);
-    return name;
-}
-
 // Makes sure the cursor stands before another value, reading further lines
 // of the file while the current one has none left. False at the end of the
 // file. Blanks, tabs and commas separate values.
@@ -65,6 +41,20 @@ float read_data_value(FreeFormatCursor& c, InputFile& in) {
 }
 
 } // namespace
+
+std::string find_series_name(InputFile& deck, int32_t* line) {
+    if (!find_section(deck, "<tab_2")) stop_run(msg::SERIES_NAME_MISSING);
+    // A free-format read passes over empty lines; the end of the deck here
+    // is a read error.
+    FreeFormatCursor cursor;
+    begin_read(cursor, deck);
+    std::string name = read_text(cursor);
+    if (line != nullptr) *line = cursor.line_no;
+    if (name.size() > NAME_FIELD) name.resize(NAME_FIELD);
+    const size_t last = name.find_last_not_of(' ');
+    name.resize(last == std::string::npos ? 0 : last + 1);
+    return name;
+}
 
 void open_time_series_file(InputFile& deck, int32_t forcing_mode, SeriesFile& series,
                            const OutputFile* report) {
@@ -107,7 +97,7 @@ void create_time_series_file(SeriesFile& series) {
         stop_run(std::string(msg::SERIES_FILE_NOT_CREATED) + series.out.name);
 }
 
-int32_t read_time_series(SeriesFile& file, ForcingSeries& series) {
+int32_t read_time_series(SeriesFile& file, ForcingSeries& series, int32_t* line_of) {
     InputFile& in = file.in;
 
     // Free text up to the first line that begins with an asterisk.
@@ -131,6 +121,7 @@ int32_t read_time_series(SeriesFile& file, ForcingSeries& series) {
         if (!read_line(in)) stop_run(msg::SERIES_TOO_SHORT);
         begin_read_text(cursor, in.line, in.name, in.line_no);
         const int32_t first_line = in.line_no;
+        if (line_of != nullptr) line_of[i] = first_line;
         series.time[i] = read_data_value(cursor, in);
         series.level[i] = read_data_value(cursor, in);
         series.velocity[i] = read_data_value(cursor, in);

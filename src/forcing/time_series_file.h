@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "common/text_file.h"
 #include "model/model_types.h"
@@ -18,6 +19,12 @@ struct SeriesFile {
     InputFile in;
     OutputFile out;
 };
+
+// The name of the time-series file: the first value after the first line
+// of the deck that begins "<tab_2", cut to 80 characters, without trailing
+// blanks; `line` receives the line it stands on. Stops the run without
+// such a line (or a value after it).
+std::string find_series_name(InputFile& deck, int32_t* line = nullptr);
 
 // Finds the name after the "<tab_2" line of the deck and opens the file for
 // reading (mode +1, which must exist); in the written mode (-1) it checks
@@ -34,7 +41,9 @@ void create_time_series_file(SeriesFile& series);
 // Reads the whole series (series mode); returns the line count. Stops the
 // run on a malformed file, on a count outside 1..NSERIES, on times that
 // decrease and on a last time of 0 or less (a cycle without length).
-int32_t read_time_series(SeriesFile& file, ForcingSeries& series);
+// With `line_of` (room for NSERIES + 1 entries), line_of[i] is the line of
+// the file on which data line i starts.
+int32_t read_time_series(SeriesFile& file, ForcingSeries& series, int32_t* line_of = nullptr);
 
 // Writes the header announcing `line_count` data lines.
 void write_time_series_header(SeriesFile& file, int32_t line_count);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/text_file.h"
 #include "deck/deck_check.h"
 #include "deck/keyword_reference.h"
 
@@ -30,6 +31,8 @@ void usage(std::FILE* to) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A deck must never be opened on a closed standard stream.
+    if (!braxlin::open_closed_standard_streams()) return 2;
     if (argc < 2) {
         usage(stderr);
         return 2;

@@ -161,8 +161,12 @@ int run_program(const RunOptions& options, std::FILE* console_in, std::FILE* con
         auto state = std::make_unique<ProfileState>();
         auto series = std::make_unique<ForcingSeries>();
         int32_t nx = 0;
+        SetUpChecks checks;
+        checks.days = days;
         set_up_model(files.deck, files.report, files.series, NMAX, nx, *state, PROGRAM_VERSION,
-                     echo, *params);
+                     echo, *params, &checks);
+        for (const Finding& w : checks.warnings)
+            console_line(console_err, finding_text(w));
 
         std::unique_ptr<RunRecorder> netcdf;
         if (!options.netcdf.empty()) {
@@ -177,6 +181,7 @@ int run_program(const RunOptions& options, std::FILE* console_in, std::FILE* con
         out.console = console_out;
         out.information = !options.quiet;
         out.progress = options.quiet ? nullptr : console_err;
+        out.warnings = console_err;
         run_simulation(out, *params, *state, *series, nx, days);
 
         // The elapsed time is shown only once the report and the series

@@ -6,6 +6,7 @@
 // step, after which the sediment balance closes the report.
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "bed/sediment_balance.h"
 #include "common/record_writer.h"
@@ -18,6 +19,7 @@
 #include "run/grid_threads.h"
 #include "run/progress.h"
 #include "run/time_loop.h"
+#include "setup/input_rules.h"
 #include "sweep/flow_and_waves.h"
 #include "sweep/stream_constants.h"
 #include "sweep/sweep.h"
@@ -82,7 +84,22 @@ void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState
 
     int32_t lines = 0;
     if (mode > 0) {
-        lines = read_time_series(*out.series, series);
+        // The series' lines go through the input rules before any step.
+        std::vector<int32_t> line_of(NSERIES + 1);
+        lines = read_time_series(*out.series, series, line_of.data());
+        RuleInput rules;
+        rules.params = &params;
+        rules.series = &series;
+        rules.series_line = line_of.data();
+        rules.series_file = out.series->in.name;
+        rules.grid = &ps;
+        rules.nx = nx;
+        std::vector<Finding> warnings;
+        apply_input_rules(rules, RulePhase::series, warnings);
+        for (const Finding& w : warnings) {
+            if (out.warnings == nullptr) break;
+            std::fprintf(out.warnings, "%s\n", finding_text(w).c_str());
+        }
         if (out.information) write_read_lines(out.console, lines);
         // The series' water level is used as it stands: no storm set-up.
         params.hstorm = -1.0f;

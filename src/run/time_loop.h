@@ -22,6 +22,7 @@ struct SimulationOutput {
     bool information = true;         // false: the information lines are left out (warnings stay)
     std::FILE* progress = nullptr;   // error stream: the progress line, on a terminal only
     RunRecorder* recorder = nullptr; // an extra output of the run's states (none: nullptr)
+    std::FILE* warnings = nullptr;   // error stream: warnings about the time series
 };
 
 // Runs `days` days of model time on the grid of nx points in `state`

@@ -12,6 +12,7 @@
 #include "deck/traject_table.h"
 #include "model/messages.h"
 #include "setup/grid_generation.h"
+#include "setup/input_rules.h"
 
 namespace braxlin {
 
@@ -54,50 +55,16 @@ void stop_on_reader_status(int32_t iret) {
 } // namespace
 
 void copy_scalar_settings(const KeywordStore& store, ModelParameters& p) {
-    p.pmud = real_at(store, KW_PMUD);
-    p.ucmud = real_at(store, KW_UCMUD);
-    p.wsmud = real_at(store, KW_WSMUD);
-    p.gammud = real_at(store, KW_GAMMUD);
-    p.gamsl = real_at(store, KW_GAMSL);
-    p.hstorm = real_at(store, KW_HSTORM);
-    p.amp_h = real_at(store, KW_AMP_H);
-    p.vcons = real_at(store, KW_VCONS);
-    p.amp_v = real_at(store, KW_AMP_V);
-    p.phase = real_at(store, KW_PHASE);
-    p.t_per = real_at(store, KW_T_PER);
-    p.te = real_at(store, KW_TE);
-    p.rhow = real_at(store, KW_RHOW);
-    p.rhos = real_at(store, KW_RHOS);
-    p.por = real_at(store, KW_POR);
-    p.d50 = real_at(store, KW_D50);
-    p.d90 = real_at(store, KW_D90);
-    p.wsand = real_at(store, KW_WSAND);
-    p.rncr = real_at(store, KW_RNCR);
-    p.rks = real_at(store, KW_RKS);
-    p.gamb = real_at(store, KW_GAMB);
-    p.gams = real_at(store, KW_GAMS);
-    p.game = real_at(store, KW_GAME);
-    p.alfad = real_at(store, KW_ALFAD);
-    p.ro = real_at(store, KW_RO);
-    p.xrfld = real_at(store, KW_XRFLD);
-    p.bh = real_at(store, KW_BH);
-    p.deltat = real_at(store, KW_DELTAT);
-    p.gamsb = real_at(store, KW_GAMSB);
-    p.gambh1 = real_at(store, KW_GAMBH1);
-    p.gambh2 = real_at(store, KW_GAMBH2);
-    p.iswr = int_at(store, KW_ISWR);
-    p.ucsand = real_at(store, KW_UCSAND);
-    p.t_per2 = real_at(store, KW_T_PER2);
-    p.amp_h2 = real_at(store, KW_AMP_H2);
-    p.amp_v2 = real_at(store, KW_AMP_V2);
-    p.xrebb = real_at(store, KW_XREBB);
-    p.table = int_at(store, KW_TABLE);
+    // Each scalar keyword's field, from the store of its type.
+    for (int32_t k = 1; k <= MODEL_KEYWORD_COUNT; ++k) {
+        const KeywordInfo& info = MODEL_KEYWORDS[k - 1];
+        if (info.real_field != nullptr) p.*info.real_field = real_at(store, k);
+        if (info.int_field != nullptr) p.*info.int_field = int_at(store, k);
+    }
     // Angles below 5 degrees would make the current run nearly along the
     // berm; they are raised to 5.
-    p.alfa_f = std::max(5.0f, real_at(store, KW_ALFA_F));
-    p.alfa_e = std::max(5.0f, real_at(store, KW_ALFA_E));
-    p.rnp = real_at(store, KW_RNP);
-    p.ibedtr = int_at(store, KW_IBEDTR);
+    p.alfa_f = std::max(5.0f, p.alfa_f);
+    p.alfa_e = std::max(5.0f, p.alfa_e);
     p.forcing_mode = p.table > 0 ? 1 : (p.table < 0 ? -1 : 0);
 }
 
@@ -141,7 +108,7 @@ void copy_resfle(const KeywordStore& store, ModelParameters& p) {
 
 void set_up_model(InputFile& deck, OutputFile& report, SeriesFile& series, int32_t nmax,
                   int32_t& nx, ProfileState& state, const char* version, int32_t echo,
-                  ModelParameters& params) {
+                  ModelParameters& params, SetUpChecks* checks) {
     static const EditList version_line = parse_edit_list("('BRAXLIN-MS version: ', A10)");
     static const EditList echo_heading = parse_edit_list("(/, /, 'ECHO INPUT:', /)");
 
@@ -168,6 +135,18 @@ void set_up_model(InputFile& deck, OutputFile& report, SeriesFile& series, int32
 
     copy_wave_climate(store, params);
     copy_resfle(store, params);
+
+    // Values no formula can take are refused before the grid is built.
+    RuleInput rules;
+    rules.params = &params;
+    rules.deck = deck.name;
+    rules.keyword_line = store.line;
+    rules.table = &traject;
+    rules.mud_flag = mud_flag;
+    rules.days = checks != nullptr ? checks->days : -1;
+    std::vector<Finding> warnings;
+    apply_input_rules(rules, RulePhase::deck, warnings);
+    if (checks != nullptr) checks->warnings = std::move(warnings);
 
     genblk(traject, mud_flag, nmax, nx, state);
 }

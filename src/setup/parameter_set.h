@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "common/finding.h"
 #include "common/text_file.h"
 #include "deck/keyword_reader.h"
 #include "forcing/time_series_file.h"
@@ -16,12 +18,20 @@ namespace braxlin {
 
 inline constexpr const char* PROGRAM_VERSION = "23-09-2026";
 
+// What the set-up checks the deck against, and what it found that lets the
+// run go on.
+struct SetUpChecks {
+    int32_t days = -1;             // the run's length (-1: not known)
+    std::vector<Finding> warnings; // the warnings of the input rules
+};
+
 // Fills `params`, writes the report head and builds the grid: returns nx
-// and fills X, ZB0, HARD, BS and PMUD of `state`. Stops the run on unusable
-// input.
+// and fills X, ZB0, HARD, BS and PMUD of `state`. Applies the input rules
+// to the deck: stops the run on unusable input or a refused value, and
+// hands the warnings back in `checks` (dropped without it).
 void set_up_model(InputFile& deck, OutputFile& report, SeriesFile& series, int32_t nmax,
                   int32_t& nx, ProfileState& state, const char* version, int32_t echo,
-                  ModelParameters& params);
+                  ModelParameters& params, SetUpChecks* checks = nullptr);
 
 // Copies the scalar settings (the first place of each keyword's range),
 // with alfa_f and alfa_e at least 5 degrees and the forcing mode the sign

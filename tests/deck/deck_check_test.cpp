@@ -89,32 +89,32 @@ TEST(DeckCheck, KeywordSectionFaultsOnTheirLines) {
     };
     const std::vector<Case> cases = {
         {"upper-case name", CLEAN_KEYWORDS + "'D50   ' 0.0003\n" + END + CLEAN_TRAJECT,
-         "d.inp:8: name 'D50' matches no keyword; the entry is skipped; did you mean 'd50   '?"},
+         "warning: d.inp:8: name 'D50' matches no keyword; the entry is skipped; did you mean 'd50   '?"},
         {"misspelt name", CLEAN_KEYWORDS + "'detlat' 5.0\n" + END + CLEAN_TRAJECT,
-         "d.inp:8: name 'detlat' matches no keyword; the entry is skipped; did you mean "
+         "warning: d.inp:8: name 'detlat' matches no keyword; the entry is skipped; did you mean "
          "'deltat'?"},
         {"unpadded name", CLEAN_KEYWORDS + "'rks' 0.2\n" + END + CLEAN_TRAJECT,
-         "d.inp:8: keyword 'rks' is not padded to six characters; write 'rks   '"},
+         "warning: d.inp:8: keyword 'rks' is not padded to six characters; write 'rks   '"},
         {"name not left-justified", CLEAN_KEYWORDS + "' rks  ' 0.2\n" + END + CLEAN_TRAJECT,
-         "d.inp:8: keyword 'rks' is not left-justified; write 'rks   '"},
+         "warning: d.inp:8: keyword 'rks' is not left-justified; write 'rks   '"},
         {"repeated keyword", CLEAN_KEYWORDS + "'deltat' 8.0\n" + END + CLEAN_TRAJECT,
-         "d.inp:8: keyword 'deltat' repeats the one on line 1; the first wins, this entry is "
+         "warning: d.inp:8: keyword 'deltat' repeats the one on line 1; the first wins, this entry is "
          "skipped"},
         {"value from column 9", CLEAN_KEYWORDS + "'rks   '10.05\n" + END + CLEAN_TRAJECT,
-         "d.inp:8: column 9 is not read, so '1' of keyword 'rks' is lost; start the value in "
+         "warning: d.inp:8: column 9 is not read, so '1' of keyword 'rks' is lost; start the value in "
          "column 10"},
         {"continuation indented by a tab",
          CLEAN_KEYWORDS + "'rks   ' 0.2\n\t0.3\n" + END + CLEAN_TRAJECT,
-         "d.inp:9: line starts with a tab, not a blank: it is no continuation line, and it and "
+         "warning: d.inp:9: line starts with a tab, not a blank: it is no continuation line, and it and "
          "its continuation lines are skipped"},
         {"keyword without its apostrophe", CLEAN_KEYWORDS + "RKS    0.2\n" + END + CLEAN_TRAJECT,
-         "d.inp:8: line starts with the keyword rks without an apostrophe in column 1, so it is "
+         "warning: d.inp:8: line starts with the keyword rks without an apostrophe in column 1, so it is "
          "skipped; write 'rks   '"},
         // A title line and comment lines of any kind are skipped quietly.
         {"title and comments are no fault",
          "A title line\n" + CLEAN_KEYWORDS + "# a comment\n! another\n'rks   ' -0.1\n" + END +
              CLEAN_TRAJECT,
-         "d.inp:11: rks = -0.1 m is outside the sensible range 0.001 to 1.0 m"},
+         "d.inp:11: rks = -0.1 m is refused: rks must be greater than 0"},
         // Comment lines and a continued list before the entry keep the line
         // numbers of the reader's own split.
         {"line numbers past comments and continuations",
@@ -122,23 +122,27 @@ TEST(DeckCheck, KeywordSectionFaultsOnTheirLines) {
              "* a comment line\n'rhow  '\n         1025.0\n"
              "         * only a comment\n'D90   ' 0.0005\n" +
              END + CLEAN_TRAJECT,
-         "d.inp:12: name 'D90' matches no keyword; the entry is skipped; did you mean 'd90   '?"},
-        {"value out of range", CLEAN_KEYWORDS + "'rks   ' 0.0\n" + END + CLEAN_TRAJECT,
-         "d.inp:8: rks = 0.0 m is outside the sensible range 0.001 to 1.0 m"},
+         "warning: d.inp:12: name 'D90' matches no keyword; the entry is skipped; did you mean 'd90   '?"},
+        {"value out of range", CLEAN_KEYWORDS + "'rks   ' 2.0\n" + END + CLEAN_TRAJECT,
+         "warning: d.inp:8: rks = 2.0 m is outside the sensible range 0.001 to 1.0 m"},
         {"list value out of range",
          "'deltat' 4.0\n'resfle' -3\n'hsa   ' 2 1.0 20.0\n'tsa   ' 2 6.0 8.0\n"
          "'nwav  ' 2 2 4\n" +
              END + CLEAN_TRAJECT,
-         "d.inp:3: hsa value 2 of 2 = 20.0 m is outside the sensible range 0.0 to 15.0 m"},
+         "warning: d.inp:3: hsa value 2 of 2 = 20.0 m is outside the sensible range 0.0 to 15.0 m"},
         {"integer out of range", CLEAN_KEYWORDS + "'ibedtr' 3\n" + END + CLEAN_TRAJECT,
-         "d.inp:8: ibedtr = 3 is outside the sensible range 1 to 2"},
+         "warning: d.inp:8: ibedtr = 3 is outside the sensible range 1 to 2"},
         {"unequal wave lists",
          "'resfle' -3\n'hsa   ' 2 1.0 1.5\n'tsa   ' 1 6.0\n'nwav  ' 2 2 4\n" + END + CLEAN_TRAJECT,
-         "d.inp:3: tsa holds 1 value but nwav gives 2 wave classes"},
+         "d.inp:3: tsa holds 1 value for the 2 wave classes of nwav: every wave class needs a "
+         "period"},
+        {"a wave class without a height",
+         "'resfle' -3\n'hsa   ' 1 1.0\n'tsa   ' 2 6.0 7.0\n'nwav  ' 2 2 4\n" + END + CLEAN_TRAJECT,
+         "warning: d.inp:2: hsa holds 1 value but nwav gives 2 wave classes"},
         {"wave classes out of order",
          "'resfle' -3\n'hsa   ' 2 1.0 1.5\n'tsa   ' 2 6.0 7.0\n'nwav  ' 2 4 4\n" + END +
              CLEAN_TRAJECT,
-         "d.inp:4: nwav: wave class 2 ends on day 4, not after class 1 (day 4)"},
+         "warning: d.inp:4: nwav: wave class 2 ends on day 4, not after class 1 (day 4)"},
         {"wave list longer than the climate holds",
          "'resfle' -3\n'hsa   ' 1 1.0\n'tsa   ' 1 6.0\n"
          "'nwav  ' 21 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21\n" +
@@ -146,21 +150,21 @@ TEST(DeckCheck, KeywordSectionFaultsOnTheirLines) {
          "d.inp:4: too many values for keyword nwav: 21 given, room for 20"},
         {"listed cycle 1 is already past",
          "'resfle' 2 1 3\n'hsa   ' 1 1.0\n'tsa   ' 1 6.0\n'nwav  ' 1 2\n" + END + CLEAN_TRAJECT,
-         "d.inp:1: resfle: tidal cycle 1 starts at 0.0 h, no later than the report before it at "
+         "warning: d.inp:1: resfle: tidal cycle 1 starts at 0.0 h, no later than the report before it at "
          "12.0 h; its reports and all later scheduled ones are never written"},
         {"listed cycles overlap",
          "'resfle' 2 3 3\n'hsa   ' 1 1.0\n'tsa   ' 1 6.0\n'nwav  ' 1 2\n" + END + CLEAN_TRAJECT,
-         "d.inp:1: resfle: tidal cycle 3 starts at 24.0 h, no later than the report before it "
+         "warning: d.inp:1: resfle: tidal cycle 3 starts at 24.0 h, no later than the report before it "
          "at 36.0 h; its reports and all later scheduled ones are never written"},
         {"too many listed cycles",
          "'resfle' 4 3 4 5 6\n'hsa   ' 1 1.0\n'tsa   ' 1 6.0\n'nwav  ' 1 2\n" + END + CLEAN_TRAJECT,
-         "d.inp:1: resfle lists 4 tidal cycles but the schedule takes at most 3: the run writes "
+         "warning: d.inp:1: resfle lists 4 tidal cycles but the schedule takes at most 3: the run writes "
          "\"wrong value of resfle\" at every step and reports only the last step"},
         {"second tide without a period", CLEAN_KEYWORDS + "'amp_h2' 0.5\n" + END + CLEAN_TRAJECT,
-         "d.inp:8: amp_h2 > 0 turns the second tidal component on, but its period t_per2 is "
-         "0.0 h"},
+         "d.inp:8: t_per2 = 0.0 h (its default) is refused: the second tidal component (amp_h2 > "
+         "0) needs t_per2 greater than 0"},
         {"d90 below d50", CLEAN_KEYWORDS + "'d90   ' 0.0001\n" + END + CLEAN_TRAJECT,
-         "d.inp:8: d90 (0.0001 m) is smaller than d50 (0.00025 m)"},
+         "warning: d.inp:8: d90 (0.0001 m) is smaller than d50 (0.00025 m)"},
     };
     TempDir dir;
     for (const Case& c : cases) {
@@ -185,7 +189,7 @@ TEST(DeckCheck, MissingKeywordsWithoutDefault) {
             << r.findings[i].message;
     }
     // Without a line the finding names the file alone.
-    EXPECT_EQ(finding_text(r.findings[3]).rfind("d.inp: keyword 'resfle'", 0), 0u);
+    EXPECT_EQ(finding_text(r.findings[3]).rfind("warning: d.inp: keyword 'resfle'", 0), 0u);
 }
 
 TEST(DeckCheck, TrajectTableFaults) {
@@ -205,7 +209,8 @@ TEST(DeckCheck, TrajectTableFaults) {
           "d.inp:15: traject table: x does not increase at row 4 (x = 50.0 m after 100.0 m)"}},
         {"streamtube without width",
          "0 5 8 10 10 0\n100 3 8 0 10 0\n",
-         {"d.inp:13: traject table: the width at row 2 is 0.0 m; the streamtube needs a width"}},
+         {"d.inp:13: traject table row 2: width bs = 0.0 m is refused: the streamtube width must "
+          "be greater than 0"}},
         {"grid larger than the model holds",
          "0 5 8 10 0.01 0\n1000 3 8 10 10 0\n",
          {"d.inp: genblk: nx > NMAX (the grid would hold 100001 points, at most 10000)"}},

@@ -211,7 +211,12 @@ TEST(TimeSeriesRun, SeriesStops) {
     write_file("c.inp", deck("1", "", "3600.0"));
     r = run_in_process("c\n30\n");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "cycle of time series is too short for the length of the run\n");
+    // The hourly step cannot meet the hourly schedule: a warning, then the
+    // stop.
+    EXPECT_EQ(r.err, "warning: c.inp:1: deltat = 3600.0 s is not shorter than the 3600.0 s "
+                     "between the scheduled reports: only the first and the last step are "
+                     "reported\n"
+                     "cycle of time series is too short for the length of the run\n");
 }
 
 } // namespace

@@ -25,6 +25,9 @@ using test::TempDir;
 using test::write_file;
 
 const char* const MINIMAL_DECK = "'resfle' -3\n"
+                                 "'hsa   ' 1 1.0\n"
+                                 "'tsa   ' 1 6.0\n"
+                                 "'nwav  ' 1 2\n"
                                  "end\n"
                                  "<tab_1\n"
                                  "2\n"

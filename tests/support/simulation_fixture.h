@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "deck/keyword_table.h"
 #include "model/model_parameters.h"
 #include "model/model_types.h"
 #include "run/time_loop.h"
@@ -18,55 +19,9 @@
 namespace braxlin::test {
 
 // The settings of a keyword section that names no keyword, with no wave
-// classes and the analytic forcing mode.
+// classes and the analytic forcing mode: the keyword table's defaults.
 inline ModelParameters default_parameters() {
-    ModelParameters p;
-    p.pmud = 0.0f;
-    p.ucmud = 0.0f;
-    p.wsmud = 0.00005f;
-    p.gammud = 1.0f;
-    p.gamsl = 0.0f;
-    p.hstorm = 0.0f;
-    p.amp_h = 1.0f;
-    p.vcons = 0.0f;
-    p.amp_v = 0.7f;
-    p.phase = 2.0f;
-    p.t_per = 12.0f;
-    p.te = 20.0f;
-    p.rhow = 1025.0f;
-    p.rhos = 2650.0f;
-    p.por = 0.4f;
-    p.d50 = 0.00025f;
-    p.d90 = 0.0005f;
-    p.wsand = 0.02f;
-    p.rncr = 1.5f;
-    p.rks = 0.1f;
-    p.gamb = 1.0f;
-    p.gams = 1.0f;
-    p.game = 1.0f;
-    p.alfad = 1.0f;
-    p.ro = 0.2f;
-    p.xrfld = 100.0f;
-    p.bh = 0.0f;
-    p.deltat = 4.0f;
-    p.gamsb = 0.001f;
-    p.gambh1 = 1.0f;
-    p.gambh2 = 1.0f;
-    p.iswr = 1;
-    p.ucsand = 0.0f;
-    p.t_per2 = 0.0f;
-    p.amp_h2 = 0.0f;
-    p.amp_v2 = 0.0f;
-    p.xrebb = 100.0f;
-    p.table = 0;
-    p.alfa_f = 90.0f;
-    p.alfa_e = 90.0f;
-    p.rnp = 1.0f;
-    p.ibedtr = 1;
-    p.wave_classes = 0;
-    p.schedule_mode = 0;
-    p.forcing_mode = 0;
-    return p;
+    return default_model_parameters();
 }
 
 // A grid of nx points spaced dx apart, all with bed depth zb, hard layer at

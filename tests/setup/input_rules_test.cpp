@@ -1,0 +1,235 @@
+// The input rules as a run applies them: each refused value stops the run
+// at set-up with its one line (keyword or row or series line, value, file
+// and line, what is allowed) before any step is reported; a value that no
+// formula of this run uses is not refused; warnings go to standard error
+// only and let the run finish.
+#include "setup/input_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace braxlin {
+namespace {
+
+using test::read_file;
+using test::run_in_process;
+using test::TempDir;
+using test::write_file;
+
+// The base keyword lines. A case's own keyword lines come first (lines 1,
+// 2, ...): the first entry of a keyword wins, so they replace these.
+const std::string BASE = "'deltat' 600.0\n"
+                         "'resfle' 0\n"
+                         "'hsa   ' 1 1.0\n"
+                         "'tsa   ' 1 6.0\n"
+                         "'nwav  ' 1 2\n"
+                         "'d50   ' 0.00025\n";
+const std::string ROW1 = "0 5 8 10 10 0";
+const std::string ROW2 = "100 3 8 10 10 0";
+// The series file's data lines stand on lines 4, 5 and 6.
+const std::string SERIES_HEAD = "*\n3\ntime level velocity alfa_f alfa_e Hs Tp\n";
+const std::string L1 = "0 0.0 0.5 90 90 1.0 6.0\n";
+const std::string L2 = "360 1.0 0.0 90 90 1.0 6.0\n";
+const std::string L3 = "720 0.0 -0.5 90 90 1.0 6.0\n";
+
+struct Deck {
+    std::string keywords;    // the case's own keyword lines
+    std::string row1 = ROW1; // on line 11 + the number of the case's lines
+    std::string row2 = ROW2;
+    std::string series = ""; // with a series the deck runs in series mode
+};
+
+std::string deck_text(const Deck& d) {
+    std::string text = d.keywords + BASE;
+    if (!d.series.empty()) text += "'table ' 1\n";
+    text += "end\n<tab_1\n2\nx zb hard bs dx mud\n" + d.row1 + "\n" + d.row2 + "\n";
+    if (!d.series.empty()) text += "<tab_2\ns.tss\n";
+    return text;
+}
+
+test::ProgramResult run_deck(const Deck& d, const std::string& days = "1") {
+    write_file("d.inp", deck_text(d));
+    if (!d.series.empty()) write_file("s.tss", d.series);
+    return run_in_process("d\n" + days + "\n");
+}
+
+TEST(InputRules, RefusedValuesStopTheRunBeforeItsFirstStep) {
+    struct Case {
+        const char* what;
+        Deck deck;
+        std::string message;
+        std::string days = "1";
+    };
+    const std::vector<Case> cases = {
+        {"d50 zero",
+         {"'d50   ' 0.0\n"},
+         "d.inp:1: d50 = 0.0 m is refused: d50 must be greater than 0"},
+        {"d90 zero where the critical velocity is computed",
+         {"'d90   ' 0.0\n"},
+         "d.inp:1: d90 = 0.0 m is refused: d90 must be greater than 0"},
+        {"rhow zero",
+         {"'rhow  ' 0.0\n"},
+         "d.inp:1: rhow = 0.0 kg/m3 is refused: rhow must be greater than 0"},
+        {"rhos of water",
+         {"'rhos  ' 1025.0\n"},
+         "d.inp:1: rhos = 1025.0 kg/m3 is refused: rhos must be greater than rhow"},
+        {"rhos below water",
+         {"'rhos  ' 1000.0\n"},
+         "d.inp:1: rhos = 1000.0 kg/m3 is refused: rhos must be greater than rhow"},
+        {"porosity 1",
+         {"'por   ' 1.0\n"},
+         "d.inp:1: por = 1.0 is refused: por must lie between 0 and 1, both excluded"},
+        {"porosity 0",
+         {"'por   ' 0.0\n"},
+         "d.inp:1: por = 0.0 is refused: por must lie between 0 and 1, both excluded"},
+        {"te at -20",
+         {"'te    ' -20.0\n"},
+         "d.inp:1: te = -20.0 degC is refused: te must be greater than -20"},
+        {"rks negative",
+         {"'rks   ' -0.1\n"},
+         "d.inp:1: rks = -0.1 m is refused: rks must be greater than 0"},
+        {"tidal period zero",
+         {"'t_per ' 0.0\n"},
+         "d.inp:1: t_per = 0.0 h is refused: t_per must be greater than 0"},
+        {"second component without a period",
+         {"'amp_h2' 0.3\n"},
+         "d.inp:1: t_per2 = 0.0 h (its default) is refused: the second tidal component (amp_h2 "
+         "> 0) needs t_per2 greater than 0"},
+        {"flood angle of 180",
+         {"'alfa_f' 180.0\n"},
+         "d.inp:1: alfa_f = 180.0 degree is refused: the current's angle must lie below 180 "
+         "degrees"},
+        {"wave period zero",
+         {"'hsa   ' 2 1.0 1.0\n'tsa   ' 2 6.0 0.0\n'nwav  ' 2 1 2\n"},
+         "d.inp:2: tsa value 2 of 2 = 0.0 s is refused: a wave period must be greater than 0"},
+        {"a wave class without a period",
+         {"'hsa   ' 2 1.0 1.0\n'nwav  ' 2 1 2\n"},
+         "d.inp:6: tsa holds 1 value for the 2 wave classes of nwav: every wave class needs a "
+         "period"},
+        {"negative wave height",
+         {"'hsa   ' 1 -1.0\n"},
+         "d.inp:1: hsa = -1.0 m is refused: a wave height must be 0 or more"},
+        {"negative fall velocity",
+         {"'wsand ' -0.01\n"},
+         "d.inp:1: wsand = -0.01 m/s is refused: wsand must be 0 or more"},
+        {"negative adaptation factor",
+         {"'alfad ' -1.0\n"},
+         "d.inp:1: alfad = -1.0 is refused: alfad must be 0 or more"},
+        {"time step zero",
+         {"'deltat' 0.0\n"},
+         "d.inp:1: deltat = 0.0 s is refused: deltat must be greater than 0"},
+        {"no step in the run",
+         {"'deltat' 90000.0\n"},
+         "d.inp:1: deltat = 90000.0 s is refused for a run of 1 day: deltat must not be longer "
+         "than the run"},
+        {"width zero",
+         {"", ROW1, "100 3 8 0 10 0"},
+         "d.inp:12: traject table row 2: width bs = 0.0 m is refused: the streamtube width must "
+         "be greater than 0"},
+        {"mud fraction above 1",
+         {"", ROW1, "100 3 8 10 10 1.5"},
+         "d.inp:12: traject table row 2: mud fraction = 1.5 is refused: a mud fraction must lie "
+         "from 0 to 1"},
+        {"series period zero",
+         {"", ROW1, ROW2, SERIES_HEAD + "0 0.0 0.5 90 90 1.0 0.0\n" + L2 + L3},
+         "s.tss:4: time series line 1: Tp = 0.0 s is refused: a wave period must be greater "
+         "than 0"},
+        {"series angle zero",
+         {"", ROW1, ROW2, SERIES_HEAD + L1 + "360 1.0 0.0 0 90 1.0 6.0\n" + L3},
+         "s.tss:5: time series line 2: alfa_f = 0.0 degree is refused: an angle must lie between "
+         "0 and 180 degrees, both excluded"},
+        {"series angle 180",
+         {"", ROW1, ROW2, SERIES_HEAD + L1 + L2 + "720 0.0 -0.5 90 180 1.0 6.0\n"},
+         "s.tss:6: time series line 3: alfa_e = 180.0 degree is refused: an angle must lie "
+         "between 0 and 180 degrees, both excluded"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const test::ProgramResult r = run_deck(c.deck, c.days);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.message + "\n");
+        // Refused before the time loop: no block was written.
+        EXPECT_EQ(read_file("d.out").find("MODEL TIME"), std::string::npos);
+    }
+}
+
+TEST(InputRules, AValueIsRefusedOnlyWhereItIsUsed) {
+    const std::vector<std::pair<const char*, Deck>> cases = {
+        // The critical velocity is given, and the second bed-load formula
+        // is not chosen: d90 enters no formula.
+        {"d90 zero with ucsand given", {"'d90   ' 0.0\n'ucsand' 0.3\n"}},
+        // The grain roughness d90 replaces rks with ibedtr 2.
+        {"rks zero with ibedtr 2", {"'rks   ' 0.0\n'ibedtr' 2\n"}},
+        // In series mode the tide's keywords play no part (the schedule
+        // mode 0 does not use t_per either).
+        {"tide periods zero in series mode",
+         {"'t_per ' 0.0\n'amp_h2' 0.3\n'tsa   ' 1 0.0\n", ROW1, ROW2, SERIES_HEAD + L1 + L2 + L3}},
+        // A first-row mud fraction below -1: the table gives none.
+        {"mud fractions not used", {"", "0 5 8 10 10 -2", "100 3 8 10 10 1.5"}},
+        // The second component is off, so amp_v2 and t_per2 go unused.
+        {"amp_v2 without amp_h2", {"'amp_v2' 0.3\n"}},
+    };
+    TempDir dir;
+    for (const auto& [what, deck] : cases) {
+        SCOPED_TRACE(what);
+        const test::ProgramResult r = run_deck(deck);
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    // Zero days is the set-up-only run: no step, so no time step to refuse.
+    EXPECT_EQ(run_deck({"'deltat' 0.0\n"}, "0").status, 0);
+}
+
+TEST(InputRules, WarningsGoToStandardErrorOnlyAndTheRunGoesOn) {
+    struct Case {
+        const char* what;
+        Deck deck;
+        std::string warning;
+    };
+    const std::vector<Case> cases = {
+        {"hard layer above the bed",
+         {"", "0 5 4 10 10 0", ROW2},
+         "warning: d.inp:11: traject table row 1: the hard layer (-4.0 m) lies above the bed "
+         "(-5.0 m); the bed starts at the hard layer"},
+        {"profile falls dry at low water",
+         {"'amp_h ' 3.5\n"},
+         "warning: d.inp:13: traject table row 2: at the lowest water level of the tide (-3.5 m) "
+         "the water depth is -0.5 m, less than the dry depth of 0.05 m; the profile falls dry "
+         "there"},
+        {"a wave class without a height",
+         {"'hsa   ' 1 1.0\n'tsa   ' 2 6.0 6.0\n'nwav  ' 2 1 2\n"},
+         "warning: d.inp:1: hsa holds 1 value but nwav gives 2 wave classes"},
+        {"value outside the sensible range",
+         {"'rhos  ' 5000.0\n"},
+         "warning: d.inp:1: rhos = 5000.0 kg/m3 is outside the sensible range 1000.0 to 3000.0 "
+         "kg/m3"},
+        {"schedule that loses its reports",
+         {"'resfle' -1\n'deltat' 900.0\n"},
+         "warning: d.inp:2: deltat = 900.0 s is not shorter than the 900.0 s between the "
+         "scheduled reports: only the first and the last step are reported"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const test::ProgramResult r = run_deck(c.deck);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, c.warning + "\n");
+        EXPECT_EQ(r.out.find("warning"), std::string::npos) << r.out;
+        EXPECT_EQ(read_file("d.out").find("warning"), std::string::npos);
+    }
+    // A keyword without a default left out: its marker goes into the model.
+    write_file("m.inp",
+               "'resfle' 0\n'deltat' 600.0\nend\n<tab_1\n2\nx\n" + ROW1 + "\n" + ROW2 + "\n");
+    const test::ProgramResult r = run_in_process("m\n1\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("warning: m.inp: keyword 'tsa' is missing and has no default"),
+              std::string::npos)
+        << r.err;
+}
+
+} // namespace
+} // namespace braxlin

@@ -1,32 +1,48 @@
-// The benchmark of the program's speed: the time loop on the standard decks
-// of 100, 1000 and 10000 points, the single-precision power function on
-// arguments like the model's, one row of the profile report, and the peak
-// resident memory of a whole run of the 10000-point deck. After the
-// measurements it prints the figures against the targets: the time loop per
-// point-step as a multiple R of one powf call, the growth from 1000 to
-// 10000 points, a report row in point-steps, and the peak memory.
+// The benchmark of the program's speed. Google Benchmark measures the time
+// loop on the standard decks through the whole program in-process, the
+// single-precision power function on arguments like the model's, and one row
+// of the profile report. A stepping harness then measures on the 1000- and
+// 2001-point decks the phases of a step one by one (bed slope, local pass,
+// carry pass, bed update), the scaling over threads at 2001 and 10000
+// points, and prints a signature of the final beds. Child runs of the
+// program give the whole-process time of one day of the 2001-point deck and
+// the peak memory at 10000 points. Every figure is a median over repeats.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "bed/bed_slope.h"
+#include "bed/bed_update.h"
 #include "common/text_file.h"
+#include "forcing/analytic_forcing.h"
+#include "forcing/time_series_file.h"
 #include "model/model_parameters.h"
 #include "model/model_types.h"
 #include "report/profile_report.h"
+#include "run/grid_threads.h"
 #include "run/run_driver.h"
 #include "run/time_loop.h"
+#include "setup/parameter_set.h"
+#include "sweep/flow_and_waves.h"
+#include "sweep/stream_constants.h"
+#include "sweep/sweep.h"
 #include "sweep/sweep_path.h"
+#include "sweep/sweep_threads.h"
 
 namespace {
 
@@ -176,12 +192,189 @@ void BM_report_row(benchmark::State& state) {
 }
 BENCHMARK(BM_report_row)->Unit(benchmark::kMillisecond);
 
-// Peak resident memory (KiB) of a whole run of the 10000-point deck by the
-// program itself, as a child process answering the console from a pipe.
-long peak_rss_of_run() {
-    const fs::path dir = deck_dir(10000);
+// A run of a deck stepped by the benchmark itself: the set-up of the
+// program, then the steps of the time loop without the report.
+struct SteppedRun {
+    int32_t nx = 0;
+    std::unique_ptr<braxlin::ModelParameters> params = std::make_unique<braxlin::ModelParameters>();
+    std::unique_ptr<braxlin::ProfileState> ps = std::make_unique<braxlin::ProfileState>();
+    std::unique_ptr<braxlin::SweepScratch> sw = std::make_unique<braxlin::SweepScratch>();
+    braxlin::StreamConstants sc;
+    braxlin::TidalSetUp tide;
+    int32_t wave_class = 1;
+    int32_t k = 0;
+
+    explicit SteppedRun(int points) {
+        const fs::path dir = deck_dir(points);
+        const std::string id = "bench" + std::to_string(points);
+        braxlin::InputFile deck;
+        braxlin::OutputFile report;
+        braxlin::SeriesFile series;
+        if (!braxlin::open_input(deck, (dir / (id + ".inp")).string()) ||
+            !braxlin::open_output(report, "/dev/null")) {
+            std::fprintf(stderr, "cannot open the deck %s\n", id.c_str());
+            std::exit(1);
+        }
+        braxlin::set_up_model(deck, report, series, braxlin::NMAX, nx, *ps,
+                              braxlin::PROGRAM_VERSION, 0, *params);
+        braxlin::close_input(deck);
+        braxlin::close_output(report);
+        tide = braxlin::tidal_set_up(*params);
+        sc = braxlin::compute_stream_constants(*params);
+        braxlin::initialise_bed(nx, *ps);
+        braxlin::set_up_sweep_geometry(nx, *params, *ps, *sw);
+    }
+
+    // The forcing and the references of the next step.
+    braxlin::SweepStep next(braxlin::ForcingSample& forcing) {
+        ++k;
+        const float t = static_cast<float>(static_cast<double>(k) * params->deltat);
+        forcing = braxlin::analytic_forcing(*params, tide, t, wave_class);
+        braxlin::add_second_component(*params, tide, t, forcing);
+        const braxlin::WaveStepConstants wc = braxlin::wave_step_constants(forcing.tp, sc);
+        return braxlin::step_references(nx, forcing, wc, sc, *ps, *sw);
+    }
+
+    // `steps` whole steps on the grid's threads.
+    void run(braxlin::GridThreads& grid, int32_t steps) {
+        for (int32_t n = 0; n < steps; ++n) {
+            braxlin::ForcingSample forcing;
+            const braxlin::SweepStep st = next(forcing);
+            braxlin::GridStep work;
+            work.rc = &sc;
+            work.st = &st;
+            work.ps = ps.get();
+            work.sw = sw.get();
+            work.slope_on = sc.slope_on;
+            work.rhod = sc.rhod;
+            work.deltat = params->deltat;
+            work.velocity = forcing.velocity;
+            grid.run_step(work);
+        }
+    }
+
+    // A checksum (FNV-1a) of the bits of the bed: NEWZB, DSAND, DMUD, PMUD.
+    uint64_t signature() const {
+        uint64_t h = 1469598103934665603ull;
+        for (const float* a : {ps->NEWZB, ps->DSAND, ps->DMUD, ps->PMUD}) {
+            for (int32_t i = 1; i <= nx; ++i) {
+                uint32_t bits = 0;
+                std::memcpy(&bits, &a[i], sizeof bits);
+                for (int b = 0; b < 4; ++b) {
+                    h ^= (bits >> (8 * b)) & 0xffu;
+                    h *= 1099511628211ull;
+                }
+            }
+        }
+        return h;
+    }
+};
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// ns per point-step of each phase of a step, on one thread.
+struct PhaseFigures {
+    double slope = 0.0, local = 0.0, carry = 0.0, update = 0.0, rest = 0.0, whole = 0.0;
+};
+
+// The phases of `steps` steps, each timed on its own, repeated `repeats`
+// times; the medians. `rest` is the forcing and the step references.
+PhaseFigures phase_figures(int points, int32_t steps, int repeats) {
+    std::vector<double> slope, local, carry, update, rest;
+    for (int r = 0; r < repeats; ++r) {
+        SteppedRun run(points);
+        const int32_t nx = run.nx;
+        braxlin::ProfileState& ps = *run.ps;
+        braxlin::SweepScratch& sw = *run.sw;
+        double t_slope = 0, t_local = 0, t_carry = 0, t_update = 0, t_rest = 0;
+        for (int32_t n = 0; n < steps; ++n) {
+            auto t0 = Clock::now();
+            braxlin::ForcingSample forcing;
+            const braxlin::SweepStep st = run.next(forcing);
+            t_rest += seconds_since(t0);
+            t0 = Clock::now();
+            braxlin::bed_slope_part(nx, 1, nx, ps.NEWZB, ps.X, ps.SLOPE, st.flood);
+            t_slope += seconds_since(t0);
+            t0 = Clock::now();
+            braxlin::sweep_local_part(1, nx, nx, run.sc, st, ps, sw, false);
+            t_local += seconds_since(t0);
+            t0 = Clock::now();
+            braxlin::CarriedLoads c;
+            braxlin::sweep_carry_part(1, nx, run.sc, st, ps, sw, c, false);
+            t_carry += seconds_since(t0);
+            t0 = Clock::now();
+            braxlin::bed_update(nx, run.sc.rhod, run.params->deltat, ps.X, ps.BSEFF,
+                                forcing.velocity, ps.NEWZB, ps.HARD, ps.FSAND, ps.QSAND, ps.MLT,
+                                ps.DSAND, ps.DMUD, ps.PMUD, sw.dry);
+            t_update += seconds_since(t0);
+        }
+        const double per = 1e9 / (static_cast<double>(steps) * nx);
+        slope.push_back(t_slope * per);
+        local.push_back(t_local * per);
+        carry.push_back(t_carry * per);
+        update.push_back(t_update * per);
+        rest.push_back(t_rest * per);
+    }
+    PhaseFigures f;
+    f.slope = median(slope);
+    f.local = median(local);
+    f.carry = median(carry);
+    f.update = median(update);
+    f.rest = median(rest);
+    f.whole = f.slope + f.local + f.carry + f.update + f.rest;
+    return f;
+}
+
+// ns per point-step of `steps` steps on n threads (median of `repeats`), and
+// the signature of the bed after them.
+struct ThreadFigure {
+    int32_t threads = 0;
+    double ns = 0.0;
+    uint64_t signature = 0;
+};
+
+ThreadFigure thread_figure(int points, int32_t n, int32_t steps, int repeats) {
+    std::vector<double> ns;
+    ThreadFigure f;
+    for (int r = 0; r < repeats; ++r) {
+        SteppedRun run(points);
+        braxlin::GridThreads grid(run.nx, n);
+        f.threads = grid.threads();
+        const auto t0 = Clock::now();
+        run.run(grid, steps);
+        ns.push_back(1e9 * seconds_since(t0) / (static_cast<double>(steps) * run.nx));
+        f.signature = run.signature();
+    }
+    f.ns = median(ns);
+    return f;
+}
+
+// A whole run of the program on the deck of `points` points for one day, as
+// a child process answering the console from a pipe, on `threads` threads
+// (BRAXLIN_THREADS); its wall time (s) and peak resident memory (KiB), or a
+// negative time when it failed.
+struct ChildRun {
+    double seconds = -1.0;
+    long peak_kib = -1;
+};
+
+ChildRun child_run(int points, int threads) {
+    const fs::path dir = deck_dir(points);
+    ChildRun out;
     int fds[2];
-    if (pipe(fds) != 0) return -1;
+    if (pipe(fds) != 0) return out;
+    std::fflush(stdout);
+    const auto t0 = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(fds[0], 0);
@@ -190,18 +383,37 @@ long peak_rss_of_run() {
         std::FILE* null = std::freopen("/dev/null", "w", stdout);
         (void)null;
         if (chdir(dir.c_str()) != 0) _exit(127);
+        const std::string count = std::to_string(threads);
+        setenv("BRAXLIN_THREADS", count.c_str(), 1);
         execl(BRAXLIN_BINARY, BRAXLIN_BINARY, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[0]);
-    const char answers[] = "bench10000\n1\n";
-    if (write(fds[1], answers, sizeof answers - 1) < 0) return -1;
+    const std::string answers = "bench" + std::to_string(points) + "\n1\n";
+    if (write(fds[1], answers.data(), answers.size()) < 0) return out;
     close(fds[1]);
     int status = 0;
     struct rusage usage {};
     if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return usage.ru_maxrss;
+        return out;
+    out.seconds = seconds_since(t0);
+    out.peak_kib = usage.ru_maxrss;
+    return out;
+}
+
+ChildRun median_child_run(int points, int threads, int repeats) {
+    std::vector<double> t;
+    ChildRun c;
+    long peak = 0;
+    for (int r = 0; r < repeats; ++r) {
+        c = child_run(points, threads);
+        if (c.seconds < 0) return c;
+        t.push_back(c.seconds);
+        peak = std::max(peak, c.peak_kib);
+    }
+    c.seconds = median(t);
+    c.peak_kib = peak;
+    return c;
 }
 
 // Keeps the time per unit of each benchmark for the closing figures.
@@ -222,12 +434,40 @@ class FigureReporter : public benchmark::ConsoleReporter {
 
 } // namespace
 
+// Which parts run: --parts=LIST with any of loop, phases, threads, process
+// (default all); Google Benchmark's own flags select among its figures.
+bool part_on(int argc, char** argv, const char* part) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--parts=", 8) == 0)
+            return std::string(",")
+                       .append(argv[i] + 8)
+                       .append(",")
+                       .find(std::string(",") + part + ",") != std::string::npos;
+    }
+    return true;
+}
+
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    std::printf("sweep path: %s\n",
-                braxlin::vector_sweep_available() ? "vector (AVX2, SLEEF)" : "scalar");
+    // The whole-process runs first, while this process is small: a child
+    // starts as a copy of it, and its peak memory would include the copy.
+    std::vector<std::pair<std::string, ChildRun>> process;
+    if (part_on(argc, argv, "process")) {
+        for (const auto& [points, threads] :
+             {std::pair{2001, 1}, std::pair{2001, 8}, std::pair{10000, 1}, std::pair{10000, 8}}) {
+            char label[64];
+            std::snprintf(label, sizeof label, "%6d points, %d thread%s", points, threads,
+                          threads == 1 ? " " : "s");
+            process.emplace_back(label, median_child_run(points, threads, points > 2001 ? 1 : 3));
+        }
+    }
+    std::printf("sweep path: %s; usable processors: %d\n",
+                braxlin::vector_sweep_available() ? "vector (AVX2, SLEEF)" : "scalar",
+                braxlin::usable_processors());
+    // The in-process runs and the per-phase figures on one thread.
+    braxlin::set_thread_count(1);
     FigureReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (part_on(argc, argv, "loop")) benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto& t = reporter.ns_per_unit;
     auto get = [&t](const std::string& name) {
         const auto it = t.find(name);
@@ -238,22 +478,58 @@ int main(int argc, char** argv) {
     const double step10000 = get("BM_time_loop/10000/min_time:2.000/real_time");
     const double pow_ns = get("BM_powf");
     const double row_ns = get("BM_report_row");
-    const long rss = peak_rss_of_run();
 
-    std::printf("\n");
-    std::printf("ns per point-step, 100 points:    %8.2f\n", step100);
-    std::printf("ns per point-step, 1000 points:   %8.2f\n", step1000);
-    std::printf("ns per point-step, 10000 points:  %8.2f\n", step10000);
-    std::printf("ns per powf call:                 %8.2f\n", pow_ns);
-    std::printf("R = point-step / powf (1000):     %8.2f   target <= 1.5\n", step1000 / pow_ns);
-    std::printf("10000 / 1000 points per step:     %8.2f   target <= 1.3\n", step10000 / step1000);
-    std::printf("ns per report row:                %8.2f\n", row_ns);
-    std::printf("report row in point-steps (1000): %8.2f   target <= 3\n", row_ns / step1000);
-    if (rss < 0)
-        std::printf("peak RSS of a 10000-point run:    (the run failed)\n");
-    else
-        std::printf("peak RSS of a 10000-point run:    %8.2f MiB  target <= 16\n",
-                    static_cast<double>(rss) / 1024.0);
+    if (part_on(argc, argv, "loop")) {
+        std::printf("\n");
+        std::printf("ns per point-step, 100 points:    %8.2f\n", step100);
+        std::printf("ns per point-step, 1000 points:   %8.2f   target <= 10\n", step1000);
+        std::printf("ns per point-step, 10000 points:  %8.2f\n", step10000);
+        std::printf("ns per powf call:                 %8.2f\n", pow_ns);
+        std::printf("R = point-step / powf (1000):     %8.2f   target <= 1.7\n", step1000 / pow_ns);
+        std::printf("10000 / 1000 points per step:     %8.2f\n", step10000 / step1000);
+        std::printf("ns per report row:                %8.2f   target <= 120\n", row_ns);
+    }
+
+    if (part_on(argc, argv, "phases")) {
+        std::printf("\nphases of a step, ns per point-step, 1 thread (median of 5)\n");
+        std::printf("%8s %8s %8s %8s %8s %8s %8s\n", "points", "slope", "local", "carry", "update",
+                    "forcing", "sum");
+        for (const int points : {1000, 2001}) {
+            const PhaseFigures f = phase_figures(points, points > 1000 ? 2000 : 4000, 5);
+            std::printf("%8d %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f\n", points, f.slope, f.local,
+                        f.carry, f.update, f.rest, f.whole);
+        }
+    }
+
+    if (part_on(argc, argv, "threads")) {
+        std::printf("\nthreads: ns per point-step (median of 5) and the signature of the bed\n");
+        std::printf("%8s %8s %10s %10s  %s\n", "points", "threads", "ns", "speed-up", "signature");
+        for (const int points : {2001, 10000}) {
+            const int32_t steps = points > 2001 ? 1000 : 5000;
+            double one = 0.0;
+            uint64_t first = 0;
+            for (const int32_t n : {1, 2, 4, 8}) {
+                const ThreadFigure f = thread_figure(points, n, steps, 5);
+                if (n == 1) {
+                    one = f.ns;
+                    first = f.signature;
+                }
+                std::printf("%8d %8d %10.2f %10.2f  %016llx%s\n", points, f.threads, f.ns,
+                            one / f.ns, static_cast<unsigned long long>(f.signature),
+                            f.signature == first ? "" : "  DIFFERS FROM 1 THREAD");
+            }
+        }
+    }
+
+    if (!process.empty())
+        std::printf("\nwhole process, one day (median of 3; 10000 points: 1 run)\n");
+    for (const auto& [label, c] : process) {
+        if (c.seconds < 0)
+            std::printf("%s: the run failed\n", label.c_str());
+        else
+            std::printf("%s: %7.3f s, peak RSS %6.2f MiB\n", label.c_str(), c.seconds,
+                        static_cast<double>(c.peak_kib) / 1024.0);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -49,6 +49,13 @@ inline float keep_if(bool keep, float value) {
     return std::bit_cast<float>(std::bit_cast<uint32_t>(value) & mask);
 }
 
+// `a` where `take_a` holds, else `b`, selected on the bits like keep_if.
+inline float pick(bool take_a, float a, float b) {
+    const uint32_t mask = take_a ? 0xFFFFFFFFu : 0u;
+    return std::bit_cast<float>((std::bit_cast<uint32_t>(a) & mask) |
+                                (std::bit_cast<uint32_t>(b) & ~mask));
+}
+
 // The arrays of one update, shifted so that index j reads the values of
 // point j's interval: the face (j, j+1) carries the transport QSa[j] (sand)
 // and MLa[j] (mud), the face (j-1, j) QSb[j] and MLb[j]; the interval runs
@@ -130,11 +137,15 @@ void update_interior(int32_t from, int32_t to, float rhod, float deltat, const I
         DMUD[j] = f;
 
         // A dry point keeps its bed as it stands (its layers are unchanged).
+        // Both arrays are read and written at every point, so that the loop
+        // holds no conditional store and runs on vector lanes.
         const float newzb = (HARD[j] - e) - f;
-        NEWZB[j] = wet ? newzb : NEWZB[j];
+        const float old_newzb = NEWZB[j];
+        NEWZB[j] = pick(wet, newzb, old_newzb);
         const float total = e + f;
         const float fraction = std::fabs(f / total);
-        PMUD[j] = wet ? keep_if(total > EMPTY_COLUMN, fraction) : PMUD[j];
+        const float old_pmud = PMUD[j];
+        PMUD[j] = pick(wet, keep_if(total > EMPTY_COLUMN, fraction), old_pmud);
     }
 }
 

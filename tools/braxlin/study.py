@@ -153,8 +153,11 @@ def run_members(study: Study, braxlin: str, scheduler: str | None = None,
             client = Client(scheduler, timeout="30s")
         else:
             n = workers or min(usable_cores(), len(todo))
+            # On the loopback address only, with its status page on a free
+            # port (a fixed one may be taken by another cluster).
             cluster = LocalCluster(n_workers=n, threads_per_worker=1, processes=True,
-                                   dashboard_address=None, silence_logs=logging.ERROR)
+                                   host="127.0.0.1", dashboard_address="127.0.0.1:0",
+                                   silence_logs=logging.ERROR)
             client = Client(cluster)
         futures = {}
         try:

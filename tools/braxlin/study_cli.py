@@ -4,6 +4,7 @@ from __future__ import annotations
 
 import argparse
 import os
+import signal
 import sys
 
 from ._deps import require_or_exit
@@ -43,6 +44,10 @@ def _parser() -> argparse.ArgumentParser:
     p.add_argument("--list", action="store_true",
                    help="check the study file and list its members and folders; run nothing")
     return p
+
+
+def _interrupt(signum, frame):
+    raise KeyboardInterrupt
 
 
 def _fail(message: str, status: int = 2) -> int:
@@ -90,6 +95,9 @@ def main(argv: list[str] | None = None) -> int:
         return _fail(str(e))
 
     progress = sys.stderr if sys.stderr.isatty() else None
+    # A termination request stops the study as Ctrl-C does: the members
+    # under way are cancelled, the finished ones kept.
+    signal.signal(signal.SIGTERM, _interrupt)
     try:
         records, names = run_study(study, exe, args.scheduler, args.workers,
                                    DEFAULT_RETRIES if args.retries is None else args.retries,

@@ -232,8 +232,10 @@ def test_an_interrupted_study_resumes_with_the_missing_members(clean_run, tmp_pa
     _, clean_output, _ = clean_run
     study = study_folder(tmp_path)
     output = study.parent / "grid"
+    # SIGINT as at a terminal, even when the tests run where it is ignored.
     run = subprocess.Popen([SCRIPT, str(study), "--workers", "1"], stdout=subprocess.PIPE,
-                           stderr=subprocess.PIPE, text=True, env=env())
+                           stderr=subprocess.PIPE, text=True, env=env(),
+                           preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
     wait_for(lambda: glob.glob(str(output / "*" / "member.json")), run)
     run.send_signal(signal.SIGINT)
     out, err = run.communicate()

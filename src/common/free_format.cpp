@@ -17,22 +17,13 @@ bool is_blank(char ch) {
     return ch == ' ' || ch == '\t';
 }
 
-// Skips blanks and at most one comma; returns false at the end of the text.
+// Skips blanks and commas (an empty value between two commas is passed
+// over); returns false at the end of the text.
 bool skip_separators(FreeFormatCursor& c) {
-    bool comma = false;
     while (c.pos < c.text.size()) {
         const char ch = c.text[c.pos];
-        if (is_blank(ch)) {
-            ++c.pos;
-        } else if (ch == ',' && !comma) {
-            comma = true;
-            ++c.pos;
-        } else if (ch == ',') {
-            // An empty value between two commas is passed over.
-            ++c.pos;
-        } else {
-            return true;
-        }
+        if (!is_blank(ch) && ch != ',') return true;
+        ++c.pos;
     }
     return false;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cmath>
 #include <unistd.h>
 
 namespace braxlin {
@@ -26,7 +27,7 @@ double seconds_between(Clock::time_point a, Clock::time_point b) {
 }
 
 std::string time_left_text(double seconds) {
-    const int64_t s = static_cast<int64_t>(seconds + 0.5);
+    const int64_t s = std::llround(seconds);
     char buf[48];
     std::snprintf(buf, sizeof buf, "%" PRId64 ":%02d:%02d", s / 3600, static_cast<int>(s / 60 % 60),
                   static_cast<int>(s % 60));

@@ -50,6 +50,7 @@ std::vector<float> reported_times(const ModelParameters& p, int32_t days) {
 // `count` times from `first`, `spacing` seconds apart.
 std::vector<float> every(float first, float spacing, int32_t count) {
     std::vector<float> v;
+    v.reserve(static_cast<size_t>(count));
     for (int32_t j = 0; j < count; ++j)
         v.push_back(first + spacing * static_cast<float>(j));
     return v;

@@ -13,6 +13,7 @@
 #include "common/free_format.h"
 #include "common/run_stop.h"
 #include "common/text_file.h"
+#include "common/version.h"
 #include "forcing/time_series_file.h"
 #include "model/messages.h"
 #include "model/model_parameters.h"

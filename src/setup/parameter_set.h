@@ -16,8 +16,6 @@
 
 namespace braxlin {
 
-inline constexpr const char* PROGRAM_VERSION = "23-09-2026";
-
 // What the set-up checks the deck against, and what it found that lets the
 // run go on.
 struct SetUpChecks {

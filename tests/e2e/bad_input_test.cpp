@@ -77,7 +77,7 @@ const std::string SERIES_ROWS = "0   0.0  0.5 90 90 1.0 6.0\n"
                                 "360 1.0  0.0 90 90 1.0 6.0\n"
                                 "720 0.0 -0.5 90 90 1.0 6.0\n";
 const std::string RUN = "bad\n1\n";
-const std::string VERSION = "BRAXLIN-MS version: 23-09-2026";
+const std::string VERSION = VERSION_LINE;
 
 // A deck in series mode reading `series` from bad.tss.
 std::vector<File> series_case(const std::string& series) {

@@ -236,7 +236,7 @@ TEST(TimeSeriesRun, WrittenSeriesNeverReplacesTheReport) {
     const auto r = test::run_in_process("p\n1\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "time series file would replace the report file p.out\n");
-    EXPECT_EQ(test::read_file("p.out"), "BRAXLIN-MS version: 23-09-2026\n");
+    EXPECT_EQ(test::read_file("p.out"), test::VERSION_LINE + "\n");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/run_stop.h"
+#include "common/version.h"
 #include "deck/keyword_table.h"
 #include "support/test_support.h"
 
@@ -85,7 +86,7 @@ TEST(ModelSetUp, ReportHeadAndAllDefaultsEcho) {
     ASSERT_EQ(r.stop, "");
     const auto lines = lines_of(r.report);
     ASSERT_EQ(lines.size(), 5u + 46u + 1u);
-    EXPECT_EQ(lines[0], "BRAXLIN-MS version: 23-09-2026");
+    EXPECT_EQ(lines[0], test::VERSION_LINE);
     EXPECT_EQ(lines[1], "");
     EXPECT_EQ(lines[2], "");
     EXPECT_EQ(lines[3], "ECHO INPUT:");
@@ -121,7 +122,7 @@ TEST(ModelSetUp, ReportHeadAndAllDefaultsEcho) {
 
     // Without the echo flag the report holds the version line alone.
     r = set_up(deck, 0);
-    EXPECT_EQ(r.report, "BRAXLIN-MS version: 23-09-2026\n");
+    EXPECT_EQ(r.report, test::VERSION_LINE + "\n");
 }
 
 TEST(ModelSetUp, AnglesHaveAFloorOfFiveDegrees) {
@@ -218,18 +219,18 @@ TEST(ModelSetUp, StopsOfTheSetUp) {
     struct Case {
         const char* what;
         std::string deck;
-        const char* report_tail; // last line of the report
+        std::string report_tail; // last line of the report
         const char* message;
     } cases[] = {
         {"integer store full", long_list("nwav", 300) + "e\n" + PROFILE, " iret = 3",
          "keyword section holds more than 300 integer values"},
         {"real store full", long_list("hsa", 300) + "e\n" + PROFILE, " iret = 4",
          "keyword section holds more than 300 real values"},
-        {"no traject table", kw("d50", "0.0002") + "e\n", "BRAXLIN-MS version: 23-09-2026",
+        {"no traject table", kw("d50", "0.0002") + "e\n", test::VERSION_LINE,
          "traject table not found"},
         {"grid too large",
          kw("d50", "0.0002") + "e\n<tab_1\n2\n\n0 5 8 10 0.01 0\n100 5 8 10 1 0\n",
-         "BRAXLIN-MS version: 23-09-2026", "genblk: nx > NMAX"},
+         test::VERSION_LINE, "genblk: nx > NMAX"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -259,8 +260,8 @@ TEST(ModelSetUp, ExampleDeckRunsWithEcho) {
     const auto r = run_in_process("dune1\n-2\n");
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string report = read_file("dune1.out");
-    const std::string head = "BRAXLIN-MS version: 23-09-2026\n\n\nECHO INPUT:\n\n"
-                             " deltat= 4.0\n resfle= -3\n table = 0\n";
+    const std::string head = test::VERSION_LINE + "\n\n\nECHO INPUT:\n\n"
+                                                  " deltat= 4.0\n resfle= -3\n table = 0\n";
     EXPECT_EQ(report.substr(0, head.size()), head);
     EXPECT_NE(report.find(" amp_v = 0.7\n d50   = 0.00025\n pmud   NOT FOUND, ASSUMED= 0.0\n"),
               std::string::npos);

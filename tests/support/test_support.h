@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "common/version.h"
+
 namespace braxlin::test {
+
+// The first line of every report.
+inline const std::string VERSION_LINE = std::string("BRAXLIN-MS version: ") + PROGRAM_VERSION;
 
 // A fresh temporary directory that becomes the working directory for the
 // life of the object; the old working directory is restored afterwards.

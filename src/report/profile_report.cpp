@@ -6,7 +6,9 @@
 #include "report/profile_report.h"
 
 #include <cmath>
+#include <iterator>
 #include <span>
+#include <string>
 
 #include "common/record_writer.h"
 #include "report/report_columns.h"
@@ -14,32 +16,6 @@
 namespace braxlin {
 
 namespace {
-
-// The lines of the legend after its heading, one per column of the table.
-constexpr const char* LEGEND_LINES[] = {
-    "X     (m)        = COORDINATE",
-    "ZB    (m)        = INITIAL BED LEVEL",
-    "HARD  (m)        = LEVEL OF HARD LAYER",
-    "DEPTH (m)        = WATER DEPTH TO CURRENT BED",
-    "BS    (m)        = WIDTH OF STREAMTUBE",
-    "UM    (m/s)      = MEAN VELOCITY VECTOR +: FLOOD, -: EBB",
-    "FI    (deg)      = ANGLE OF VELOCITY VECTOR >0, <=90",
-    "UME   (m/s)      = EFFECTIVE MEAN VELOCITY VECTOR",
-    "R     (-)        = TURBULENCE COEFFICIENT (R=1 MEANS NO EXTRA TURBULENCE)",
-    "UMAX  (m/s)      = MAXIMUM ORBITAL VELOCITY",
-    "U*    (m/s)      = BED SHEAR VELOCITY",
-    "BLTEQ (kg/s)     = EQUILIBRIUM BED LOAD TRANSPORT VECTOR",
-    "SLTEQ (kg/s)     = EQUILIBRIUM SUSPENDED LOAD TRANSPORT VECTOR",
-    "SLT   (kg/s)     = SUSPENDED LOAD TRANSPORT VECTOR",
-    "TLT   (kg/s)     = TOTAL TRANSPORT VECTOR",
-    "CMUDE (kg/m3)    = EQUILIBRIUM MUD CONCENTRATION",
-    "MLTEQ (kg/s)     = EQUILIBRIUM MUD LOAD TRANSPORT VECTOR",
-    "MLT   (kg/s)     = MUD LOAD TRANSPORT VECTOR",
-    "DMUD  (m)        = THICKNESS OF MUD FRACTION LAYER",
-    "DSAND (m)        = THICKNESS OF SAND FRACTION LAYER",
-    "PMUD  (-)        = MUD FRACTION",
-    "NEWZB (m)        = NEW BED LEVEL",
-};
 
 void write_title(OutputFile& report) {
     static const EditList title =
@@ -58,15 +34,11 @@ void write_block_head(OutputFile& report, float level, float dstar, float ucr, f
     static const EditList ucr_line = parse_edit_list("('*** Ucr = ', F5.2, ' (m/s)')");
     // The report shows the roughness as a Chezy-type value: 3.13 times C'.
     static const EditList chezy_line = parse_edit_list("('*** Ch = ', F6.2, ' (m**0.5/s)', /, /)");
-    static const EditList header = parse_edit_list(
-        "('   I', 9X, 'X', 6X, 'ZB', 6X, 'HARD', 3X, 'DEPTH', 6X, 'BS', 4X, 'UM ', 4X, 'FI ',"
-        " 3X, 'UME', 4X, 'R', 3X, 'UMAX', 4X, 'U*', 5X, 'BLTEQ', 5X, 'SLTEQ', 6X, 'SLT',"
-        " 7X, 'TLT', 4X, 'CMUDE', 3X, 'MLTEQ', 4X, 'MLT', 5X, 'DMUD', 3X, 'DSAND',"
-        " 3X, 'PMUD', 3X, 'NEWZB')");
-    static const EditList units = parse_edit_list(
-        "(12X, '(m)    (m)      (m)     (m)      (m) ', '  (m/s)',"
-        " ' (deg)  (m/s)  (-) (m/s)  (m/s)   (kg/s)    (kg/s)', 4X, '(kg/s)', 4X,"
-        " '(kg/s) (kg/m3)  (kg/s) ', '  (kg/s)   (m)     (m)', '    (-)     (m)', /)");
+    // The column header and units lines are laid out from the column table.
+    static const std::string header_text = column_header_line();
+    static const std::string units_text = column_units_line();
+    static const EditList header = parse_edit_list("(A)");
+    static const EditList units = parse_edit_list("(A, /)");
 
     write_record(report, level_line, {level});
     // A storm set-up of -1 or less marks a run without one (series forcing).
@@ -74,23 +46,21 @@ void write_block_head(OutputFile& report, float level, float dstar, float ucr, f
     write_record(report, dstar_line, {dstar});
     write_record(report, ucr_line, {ucr});
     write_record(report, chezy_line, {3.13f * cprime});
-    write_record(report, header, {});
-    write_record(report, units, {});
+    write_record(report, header, {std::string_view(header_text)});
+    write_record(report, units, {std::string_view(units_text)});
 }
 
 // The rows of points 1..nx.
 void write_rows(OutputFile& report, int32_t nx, const ProfileState& s, float gamsb) {
-    static const EditList row = parse_edit_list(
-        "(I5, 1X, F9.2, 1X, F8.3, 1X, F8.3, 1X, F7.3, 1X, F7.3, 1X, F6.3, 1X, F5.1, 1X, F6.3,"
-        " 1X, F4.2, 1X, F5.2, 1X, F6.3, 1X, F8.3, 1X, F9.3, 1X, F9.3, 1X, F9.3, 1X, F7.3,"
-        " 1X, F7.3, 1X, F7.3, 1X, F7.3, 1X, F7.3, 2X, F5.3, 1X, F8.3)");
+    static const std::string row_list = row_edit_list();
+    static const EditList row = parse_edit_list(row_list);
     float v[ROW_VALUES];
     for (int32_t i = 1; i <= nx; ++i) {
         row_values(s, nx, i, gamsb, v);
         const RecordValue values[] = {i,     v[0],  v[1],  v[2],  v[3],  v[4],  v[5],  v[6],
                                       v[7],  v[8],  v[9],  v[10], v[11], v[12], v[13], v[14],
                                       v[15], v[16], v[17], v[18], v[19], v[20], v[21]};
-        static_assert(ROW_VALUES == 22);
+        static_assert(std::size(values) == ROW_COLUMN_COUNT, "one value per report column");
         write_record(report, row, std::span<const RecordValue>(values));
     }
 }
@@ -101,8 +71,13 @@ void write_legend(OutputFile& report) {
     static const EditList heading = parse_edit_list("(/, /, '      ****** LEGENDA ******', /)");
     static const EditList line = parse_edit_list("(1X, A)");
     write_record(report, heading, {});
-    for (const char* text : LEGEND_LINES)
-        write_record(report, line, {text});
+    // One line per column that has a meaning in the legend; the text must
+    // live as long as the record is written.
+    for (const ReportColumn& c : ROW_COLUMNS) {
+        if (c.legend == nullptr) continue;
+        const std::string text = legend_line(c);
+        write_record(report, line, {std::string_view(text)});
+    }
 }
 
 void model_time_line(double t, OutputFile& report) {

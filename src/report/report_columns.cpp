@@ -1,34 +1,68 @@
-// The value columns of a profile table row.
+// The column table of the report's profile rows, the values of a row, and
+// the texts made from the table: the row's edit list, the header, units and
+// legend lines, the Python reader's column module and the README's column
+// table.
 #include "report/report_columns.h"
 
 #include <cmath>
+#include <cstdio>
+#include <stdexcept>
 
 namespace braxlin {
 
-const ReportColumn REPORT_COLUMNS[ROW_VALUES] = {
-    {"X", "m", "distance along the profile from point 1", 2},
-    {"ZB", "m", "initial bed level (positive upward)", 3},
-    {"HARD", "m", "level of the hard layer (positive upward)", 3},
-    {"DEPTH", "m", "water depth to the current bed", 3},
-    {"BS", "m", "width of the streamtube", 3},
-    {"UM", "m s-1", "mean velocity (positive in flood, negative in ebb)", 3},
-    {"FI", "degree", "angle of the velocity with the berm line (90 is along X)", 1},
-    {"UME", "m s-1", "effective mean velocity (current, turbulence and waves)", 3},
-    {"R", "1", "turbulence coefficient (1 means no extra turbulence)", 2},
-    {"UMAX", "m s-1", "maximum orbital velocity of the waves at the bed", 2},
-    {"USTAR", "m s-1", "bed shear velocity", 3},
-    {"BLTEQ", "kg s-1", "equilibrium bed load transport (magnitude)", 3},
-    {"SLTEQ", "kg s-1", "equilibrium suspended load transport (magnitude)", 3},
-    {"SLT", "kg s-1", "suspended load transport (magnitude)", 3},
-    {"TLT", "kg s-1", "total sand transport (magnitude)", 3},
-    {"CMUDE", "kg m-3", "equilibrium mud concentration", 3},
-    {"MLTEQ", "kg s-1", "equilibrium mud load transport (magnitude)", 3},
-    {"MLT", "kg s-1", "mud load transport (magnitude)", 3},
-    {"DMUD", "m", "thickness of the mud layer", 3},
-    {"DSAND", "m", "thickness of the sand layer", 3},
-    {"PMUD", "1", "mud fraction of the bed", 3},
-    {"NEWZB", "m", "current bed level, lightly smoothed (positive upward)", 3},
+// clang-format off
+const ReportColumn ROW_COLUMNS[ROW_COLUMN_COUNT] = {
+    // header  name     unit     CF units blanks width dec  header unit
+    {"I",     "I",     "",      "1",      0, 5, -1, -1,  0, nullptr,
+     "grid point number"},
+    {"X",     "X",     "m",     "m",      1, 9,  2, -1,  0, "COORDINATE",
+     "distance along the profile from point 1"},
+    {"ZB",    "ZB",    "m",     "m",      1, 8,  3, -2, -2, "INITIAL BED LEVEL",
+     "initial bed level (positive upward)"},
+    {"HARD",  "HARD",  "m",     "m",      1, 8,  3, -1, -2, "LEVEL OF HARD LAYER",
+     "level of the hard layer (positive upward)"},
+    {"DEPTH", "DEPTH", "m",     "m",      1, 7,  3, -1, -2, "WATER DEPTH TO CURRENT BED",
+     "water depth to the current bed"},
+    {"BS",    "BS",    "m",     "m",      1, 7,  3, -1, -1, "WIDTH OF STREAMTUBE",
+     "width of the streamtube"},
+    {"UM",    "UM",    "m/s",   "m s-1",  1, 6,  3, -2,  0, "MEAN VELOCITY VECTOR +: FLOOD, -: EBB",
+     "mean velocity (positive in flood, negative in ebb)"},
+    {"FI",    "FI",    "deg",   "degree", 1, 5,  1, -1,  0, "ANGLE OF VELOCITY VECTOR >0, <=90",
+     "angle of the velocity with the berm line (90 is along X)"},
+    {"UME",   "UME",   "m/s",   "m s-1",  1, 6,  3, -1,  0, "EFFECTIVE MEAN VELOCITY VECTOR",
+     "effective mean velocity (current, turbulence and waves)"},
+    {"R",     "R",     "-",     "1",      1, 4,  2, -1,  0,
+     "TURBULENCE COEFFICIENT (R=1 MEANS NO EXTRA TURBULENCE)",
+     "turbulence coefficient (1 means no extra turbulence)"},
+    {"UMAX",  "UMAX",  "m/s",   "m s-1",  1, 5,  2,  0,  0, "MAXIMUM ORBITAL VELOCITY",
+     "maximum orbital velocity of the waves at the bed"},
+    {"U*",    "USTAR", "m/s",   "m s-1",  1, 6,  3, -1,  0, "BED SHEAR VELOCITY",
+     "bed shear velocity"},
+    {"BLTEQ", "BLTEQ", "kg/s",  "kg s-1", 1, 8,  3,  0,  0, "EQUILIBRIUM BED LOAD TRANSPORT VECTOR",
+     "equilibrium bed load transport (magnitude)"},
+    {"SLTEQ", "SLTEQ", "kg/s",  "kg s-1", 1, 9,  3,  0,  0,
+     "EQUILIBRIUM SUSPENDED LOAD TRANSPORT VECTOR",
+     "equilibrium suspended load transport (magnitude)"},
+    {"SLT",   "SLT",   "kg/s",  "kg s-1", 1, 9,  3, -1,  0, "SUSPENDED LOAD TRANSPORT VECTOR",
+     "suspended load transport (magnitude)"},
+    {"TLT",   "TLT",   "kg/s",  "kg s-1", 1, 9,  3, -1,  0, "TOTAL TRANSPORT VECTOR",
+     "total sand transport (magnitude)"},
+    {"CMUDE", "CMUDE", "kg/m3", "kg m-3", 1, 7,  3,  0,  0, "EQUILIBRIUM MUD CONCENTRATION",
+     "equilibrium mud concentration"},
+    {"MLTEQ", "MLTEQ", "kg/s",  "kg s-1", 1, 7,  3,  0,  0, "EQUILIBRIUM MUD LOAD TRANSPORT VECTOR",
+     "equilibrium mud load transport (magnitude)"},
+    {"MLT",   "MLT",   "kg/s",  "kg s-1", 1, 7,  3, -1,  1, "MUD LOAD TRANSPORT VECTOR",
+     "mud load transport (magnitude)"},
+    {"DMUD",  "DMUD",  "m",     "m",      1, 7,  3,  0, -1, "THICKNESS OF MUD FRACTION LAYER",
+     "thickness of the mud layer"},
+    {"DSAND", "DSAND", "m",     "m",      1, 7,  3,  0, -1, "THICKNESS OF SAND FRACTION LAYER",
+     "thickness of the sand layer"},
+    {"PMUD",  "PMUD",  "-",     "1",      2, 5,  3,  0, -1, "MUD FRACTION",
+     "mud fraction of the bed"},
+    {"NEWZB", "NEWZB", "m",     "m",      1, 8,  3, -1, -2, "NEW BED LEVEL",
+     "current bed level, lightly smoothed (positive upward)"},
 };
+// clang-format on
 
 void row_values(const ProfileState& s, int32_t nx, int32_t i, float gamsb,
                 float values[ROW_VALUES]) {
@@ -70,6 +104,139 @@ void row_values(const ProfileState& s, int32_t nx, int32_t i, float gamsb,
     };
     for (int32_t k = 0; k < ROW_VALUES; ++k)
         values[k] = v[k];
+}
+
+namespace {
+
+// "(unit)". Appended piece by piece: GCC 12 warns wrongly (-Wrestrict) on
+// a literal + std::string + literal here.
+std::string bracketed(const char* unit) {
+    std::string text(1, '(');
+    text += unit;
+    text += ')';
+    return text;
+}
+
+// A line of the names (or units) of the columns, each ending `shift`
+// characters from the end of its field.
+std::string aligned_line(bool units) {
+    std::string line;
+    size_t field_end = 0;
+    for (const ReportColumn& c : ROW_COLUMNS) {
+        field_end += static_cast<size_t>(c.blanks + c.width);
+        if (units && c.report_unit[0] == '\0') continue;
+        const std::string text = units ? bracketed(c.report_unit) : std::string(c.header);
+        const size_t end = field_end + static_cast<size_t>(units ? c.unit_shift : c.header_shift);
+        if (end < line.size() + text.size())
+            throw std::logic_error(std::string("report column ") + c.header +
+                                   " overlaps its neighbour in the header");
+        line.append(end - text.size() - line.size(), ' ');
+        line += text;
+    }
+    return line;
+}
+
+// A Python string literal of `text` (the table's texts hold no control
+// characters).
+std::string python_string(const char* text) {
+    std::string s = "\"";
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p == '"' || *p == '\\') s += '\\';
+        s += *p;
+    }
+    return s + "\"";
+}
+
+} // namespace
+
+std::string row_edit_list() {
+    std::string list = "(";
+    for (const ReportColumn& c : ROW_COLUMNS) {
+        if (list.size() > 1) list += ", ";
+        if (c.blanks > 0) {
+            list += std::to_string(c.blanks);
+            list += "X, ";
+        }
+        list += c.decimals < 0 ? 'I' : 'F';
+        list += std::to_string(c.width);
+        if (c.decimals >= 0) {
+            list += '.';
+            list += std::to_string(c.decimals);
+        }
+    }
+    return list + ")";
+}
+
+std::string column_header_line() {
+    return aligned_line(false);
+}
+
+std::string column_units_line() {
+    return aligned_line(true);
+}
+
+std::string legend_line(const ReportColumn& column) {
+    char buf[160];
+    const std::string unit = bracketed(column.report_unit);
+    std::snprintf(buf, sizeof buf, "%-6s%-11s= %s", column.header, unit.c_str(),
+                  column.legend != nullptr ? column.legend : "");
+    return buf;
+}
+
+std::string report_columns_python() {
+    std::string py =
+        "\"\"\"The columns of the report's profile table, in the order of a row.\n"
+        "\n"
+        "Generated from the column table of the program (src/report/report_columns.cpp)\n"
+        "by `build/braxlin-columns .`; do not edit (a test fails when this file is\n"
+        "stale). Each column is a dict:\n"
+        "\n"
+        "    name         as the report's column header prints it\n"
+        "    nc_name      the variable in the NetCDF files\n"
+        "    unit         as the report's units line prints it, without brackets\n"
+        "                 (\"\" for none)\n"
+        "    cf_unit      the unit in CF form\n"
+        "    blanks       blanks before the field in a row\n"
+        "    width        width of the field\n"
+        "    decimals     decimals printed; -1 for the integer point number\n"
+        "    description  the long name\n"
+        "\"\"\"\n"
+        "\n"
+        "REPORT_COLUMNS = (\n";
+    for (const ReportColumn& c : ROW_COLUMNS) {
+        py += "    {\n";
+        py += "        \"name\": " + python_string(c.header) + ",\n";
+        py += "        \"nc_name\": " + python_string(c.name) + ",\n";
+        py += "        \"unit\": " + python_string(c.report_unit) + ",\n";
+        py += "        \"cf_unit\": " + python_string(c.units) + ",\n";
+        py += "        \"blanks\": " + std::to_string(c.blanks) + ",\n";
+        py += "        \"width\": " + std::to_string(c.width) + ",\n";
+        py += "        \"decimals\": " + std::to_string(c.decimals) + ",\n";
+        py += "        \"description\": " + python_string(c.long_name) + ",\n";
+        py += "    },\n";
+    }
+    py += ")\n";
+    return py;
+}
+
+std::string report_columns_markdown() {
+    std::string md = std::string(README_COLUMNS_BEGIN) + "\n";
+    md += "| column | unit | meaning |\n|---|---|---|\n";
+    for (const ReportColumn& c : ROW_COLUMNS)
+        md += std::string("| ") + c.header + " | " +
+              (c.report_unit[0] != '\0' ? c.report_unit : "-") + " | " + c.long_name + " |\n";
+    md += std::string(README_COLUMNS_END) + "\n";
+    return md;
+}
+
+std::string replace_readme_columns(const std::string& readme, const std::string& table) {
+    const size_t begin = readme.find(README_COLUMNS_BEGIN);
+    if (begin == std::string::npos) return "";
+    const size_t end_marker = readme.find(README_COLUMNS_END, begin);
+    if (end_marker == std::string::npos) return "";
+    size_t end = end_marker + std::string(README_COLUMNS_END).size();
+    if (end < readme.size() && readme[end] == '\n') ++end;
+    return readme.substr(0, begin) + table + readme.substr(end);
 }
 
 } // namespace braxlin

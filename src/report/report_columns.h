@@ -1,30 +1,74 @@
-// The value columns of a profile table row, X to NEWZB, with the units and
-// long names under which other outputs store them, and the values of one
-// row as the report prints them (levels positive upward, the flow direction
-// on the sign of UM, transports as magnitudes, the new bed lightly
-// smoothed), at full single precision.
+// The columns of the report's profile table, written once in ROW_COLUMNS:
+// the row's edit list, the legend, the column header and units lines of
+// the report, the NetCDF variables, the Python reader's column module
+// (tools/braxlin/report_columns.py) and the README's column table are all
+// made from it. Also the values of one row as the report prints them
+// (levels positive upward, the flow direction on the sign of UM,
+// transports as magnitudes, the new bed lightly smoothed), at full single
+// precision.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "model/model_types.h"
 
 namespace braxlin {
 
 struct ReportColumn {
-    const char* name;      // as in the report's column header (U* as USTAR)
-    const char* units;     // CF units
-    const char* long_name; // what the column holds
-    int32_t decimals;      // printed decimals
+    const char* header;      // as the column header prints it ("U*")
+    const char* name;        // the variable in other outputs ("USTAR")
+    const char* report_unit; // as the units line prints it, without brackets; "" for none
+    const char* units;       // CF units ("m s-1")
+    int32_t blanks;          // blanks before the field in a row
+    int32_t width;           // width of the field
+    int32_t decimals;        // printed decimals; -1 for the integer point number
+    // Where the name in the header line and the unit in the units line end,
+    // counted from the end of the field (-1: one character before it). The
+    // report has always placed them so; they follow no single rule.
+    int32_t header_shift;
+    int32_t unit_shift;
+    const char* legend;    // the meaning in the report's legend; nullptr for none
+    const char* long_name; // what the column holds (README, NetCDF)
 };
 
-// X and the 21 columns after it, in the report's order.
-inline constexpr int32_t ROW_VALUES = 22;
-extern const ReportColumn REPORT_COLUMNS[ROW_VALUES];
+// Every column of a table row: the point number I, then X to NEWZB.
+inline constexpr int32_t ROW_COLUMN_COUNT = 23;
+extern const ReportColumn ROW_COLUMNS[ROW_COLUMN_COUNT];
+
+// The value columns, X and the 21 after it, in the report's order.
+inline constexpr int32_t ROW_VALUES = ROW_COLUMN_COUNT - 1;
+inline constexpr const ReportColumn* REPORT_COLUMNS = &ROW_COLUMNS[1];
 
 // The values of row i (1..nx) of the table of `state`; gamsb smooths the
 // printed new bed level.
 void row_values(const ProfileState& state, int32_t nx, int32_t i, float gamsb,
                 float values[ROW_VALUES]);
+
+// The edit list of a table row: "(I5, 1X, F9.2, ...)".
+std::string row_edit_list();
+
+// The column header line and the units line of a block, without line end.
+std::string column_header_line();
+std::string column_units_line();
+
+// The legend line of a column ("X     (m)        = COORDINATE"), without
+// the blank the record puts before it.
+std::string legend_line(const ReportColumn& column);
+
+// The generated files: the Python module tools/braxlin/report_columns.py,
+// and the README's column table (the lines between README_COLUMNS_BEGIN
+// and README_COLUMNS_END, those markers included).
+std::string report_columns_python();
+std::string report_columns_markdown();
+
+inline constexpr const char* README_COLUMNS_BEGIN =
+    "<!-- report columns: generated from src/report/report_columns.cpp by"
+    " `build/braxlin-columns .`; do not edit -->";
+inline constexpr const char* README_COLUMNS_END = "<!-- end of report columns -->";
+
+// `readme` with its column table (markers included) replaced by
+// `table`; empty when the markers are missing or out of order.
+std::string replace_readme_columns(const std::string& readme, const std::string& table);
 
 } // namespace braxlin

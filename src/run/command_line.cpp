@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "common/version.h"
 #include "run/run_driver.h"
 #include "setup/parameter_set.h"
 #include "sweep/sweep_threads.h"

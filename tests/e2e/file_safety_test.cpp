@@ -138,7 +138,7 @@ TEST(FileSafety, ClosedStandardStreamsLeaveTheReportToTheReport) {
     write_file("stop.inp", KEYWORDS + "end\n");
     const ProcessResult stop = run_binary("stop\n2\n", {1, 2});
     EXPECT_EQ(stop.status, 1);
-    EXPECT_EQ(read_file("stop.out"), "BRAXLIN-MS version: 23-09-2026\n");
+    EXPECT_EQ(read_file("stop.out"), VERSION_LINE + "\n");
 
     // With standard input closed there is no answer to read: the dialogue
     // ends with a read error and no report is written.

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "common/version.h"
 #include "setup/parameter_set.h"
 #include "support/golden_support.h"
 #include "support/test_support.h"

@@ -121,6 +121,8 @@ int NetcdfRecorder::define(const char* name, nc_type type, int ndims, const int*
 }
 
 // The deck's keyword values, each as a global attribute keyword_<name>.
+// One case per keyword: long, but a table, not logic.
+// NOLINTNEXTLINE(readability-function-size)
 void NetcdfRecorder::keyword_attributes(const ModelParameters& p) {
     for (const KeywordInfo& kw : MODEL_KEYWORDS) {
         std::string name = kw.name;

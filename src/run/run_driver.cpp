@@ -120,8 +120,6 @@ int run_program(const RunOptions& options, std::FILE* console_in, std::FILE* con
             cwd.start = buf;
         }
         if (options.threads >= 0) set_thread_count(options.threads);
-        if (!options.save_state.empty() || !options.restart.empty())
-            stop_run("restart is not built into this program yet");
         // A build without NetCDF says so before any file is touched.
         if (!options.netcdf.empty() && !netcdf_available()) make_netcdf_recorder(NetcdfSettings{});
 
@@ -155,6 +153,14 @@ int run_program(const RunOptions& options, std::FILE* console_in, std::FILE* con
         if (deck_kind == FileKind::missing) stop_run(msg::INPUT_MISSING);
         if (deck_kind != FileKind::regular) stop_run(msg::INPUT_NOT_REGULAR);
         check_extra_file("--netcdf", options.netcdf, deck_name, report_name);
+        check_extra_file("--save-state", options.save_state, deck_name, report_name);
+        if (!options.netcdf.empty() && options.netcdf == options.save_state)
+            stop_run("--netcdf and --save-state name the same file " + options.netcdf);
+        // The state is checked against the deck before the report is touched.
+        const uint64_t hash = deck_hash(deck_name);
+        SavedState saved;
+        if (!options.restart.empty())
+            saved = read_saved_state(options.restart, hash, options.restart_force);
         if (!open_input(files.deck, deck_name)) stop_run("cannot open input file " + deck_name);
         open_report(files.report, report_name, files.deck);
 
@@ -169,6 +175,8 @@ int run_program(const RunOptions& options, std::FILE* console_in, std::FILE* con
         for (const Finding& w : checks.warnings)
             console_line(console_err, finding_text(w));
 
+        if (!options.restart.empty()) check_state_fits(saved, options.restart, nx, params->deltat);
+
         std::unique_ptr<RunRecorder> netcdf;
         if (!options.netcdf.empty()) {
             netcdf = make_netcdf_recorder({options.netcdf, options.netcdf_every, options.start_date,
@@ -177,6 +185,9 @@ int run_program(const RunOptions& options, std::FILE* console_in, std::FILE* con
 
         SimulationOutput out;
         out.recorder = netcdf.get();
+        LoopState end_state;
+        if (!options.restart.empty()) out.restart = &saved;
+        if (!options.save_state.empty()) out.end_state = &end_state;
         out.report = &files.report;
         out.series = &files.series;
         out.console = console_out;
@@ -184,6 +195,14 @@ int run_program(const RunOptions& options, std::FILE* console_in, std::FILE* con
         out.progress = options.quiet ? nullptr : console_err;
         out.warnings = console_err;
         run_simulation(out, *params, *state, *series, nx, days);
+        if (!options.save_state.empty()) {
+            SavedState finished;
+            finished.deck_hash = hash;
+            finished.version = PROGRAM_VERSION;
+            finished.loop = end_state;
+            take_profile(*state, nx, finished);
+            write_saved_state(options.save_state, finished);
+        }
 
         // The elapsed time is shown only once the report and the series
         // are safely written and closed.

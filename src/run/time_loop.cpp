@@ -39,6 +39,19 @@ void write_read_lines(std::FILE* console, int32_t lines) {
     std::fflush(console);
 }
 
+// Places the saved profile and loop state; returns the steps done before.
+// The saved bed is the initial bed of this run: the report's ZB and its
+// sediment balance count from the restart.
+int32_t continue_from(const SavedState& saved, ProfileState& ps, int32_t& wave_class,
+                      ForcingLookup& lookup) {
+    give_profile(saved, ps);
+    for (int32_t i = 1; i <= saved.nx; ++i)
+        ps.ZB[i] = ps.NEWZB[i];
+    wave_class = saved.loop.wave_class;
+    lookup = saved.loop.lookup;
+    return saved.loop.step;
+}
+
 } // namespace
 
 int32_t number_of_steps(int32_t days, float deltat) {
@@ -76,11 +89,19 @@ void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState
     const int32_t nsteps = number_of_steps(days, params.deltat);
     initialise_bed(nx, ps);
 
+    int32_t wave_class = 1;
+    float flux_sum = 0.0f;
+    ForcingLookup lookup;
+    // Steps done before this run: those of the saved state it continues.
+    int32_t k0 = 0;
+    if (out.restart != nullptr) {
+        k0 = continue_from(*out.restart, ps, wave_class, lookup);
+        if (nsteps > INT32_MAX - k0) stop_run(msg::STEPS_TOO_MANY);
+    }
+
     // The sweep's scratch arrays live for the whole run.
     auto sw = std::make_unique<SweepScratch>();
     set_up_sweep_geometry(nx, params, ps, *sw);
-    int32_t wave_class = 1;
-    float flux_sum = 0.0f;
 
     int32_t lines = 0;
     if (mode > 0) {
@@ -103,14 +124,22 @@ void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState
         if (out.information) write_read_lines(out.console, lines);
         // The series' water level is used as it stands: no storm set-up.
         params.hstorm = -1.0f;
+        if (out.restart != nullptr && lookup.k > lines + 1)
+            stop_run("restart state was saved with a longer forcing series");
     }
     if (mode < 0) create_time_series_file(*out.series);
-    if (out.recorder != nullptr) out.recorder->start({nx, 1, nsteps, &params, &ps});
+    if (out.recorder != nullptr) out.recorder->start({nx, k0 + 1, k0 + nsteps, &params, &ps});
+    if (out.end_state != nullptr)
+        *out.end_state = {k0 + (nsteps > 0 ? nsteps : 0),
+                          params.deltat,
+                          wave_class,
+                          out.restart != nullptr ? out.restart->loop.flux_sum : 0.0f,
+                          lookup,
+                          lines};
     if (nsteps < 1) return;
 
     // The threads that share the grid live through the time loop.
     GridThreads grid(nx, threads_for_grid(nx));
-    ForcingLookup lookup;
     OutputSchedule schedule;
     Progress progress;
     progress_begin(progress, out.progress, nsteps, params.deltat);
@@ -118,9 +147,11 @@ void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState
         // The model time is the step count times the time step, formed in
         // double precision so that it stays exact over any run length; the
         // formulas take it in single precision.
-        const double time = static_cast<double>(k) * static_cast<double>(params.deltat);
+        // After a restart the step count goes on from the saved state's; the
+        // schedule and the report's blocks count the steps of this run.
+        const double time = static_cast<double>(k0 + k) * static_cast<double>(params.deltat);
         const float t = static_cast<float>(time);
-        ForcingSample forcing = mode > 0 ? sample_forcing(lookup, k, lines, t, series)
+        ForcingSample forcing = mode > 0 ? sample_forcing(lookup, k0 + k, lines, t, series)
                                          : analytic_forcing(params, tide, t, wave_class);
         const WaveStepConstants wc = wave_step_constants(forcing.tp, sc);
         if (mode < 0) {
@@ -134,9 +165,10 @@ void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState
 
         // The schedule depends only on the step and its time; asking it
         // before the sweep tells the sweep whether this step is reported.
-        const bool due = output_due(schedule, params, k, time, days, nsteps, out.console);
+        const double run_time = static_cast<double>(k) * static_cast<double>(params.deltat);
+        const bool due = output_due(schedule, params, k, run_time, days, nsteps, out.console);
         const bool report = due || k == nsteps;
-        const bool record = out.recorder != nullptr && out.recorder->due(k, t, report);
+        const bool record = out.recorder != nullptr && out.recorder->due(k0 + k, t, report);
 
         // The bed slope, the sweep and the bed update of the step, on the
         // grid's segments.
@@ -158,7 +190,7 @@ void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState
             report_block(*out.report, k, time, forcing.level, nx, ps, sc.dstar, sw->ucr[st.inflow],
                          st.c_inflow, params);
         if (record)
-            out.recorder->record({k, t, forcing.level, params.hstorm, forcing.hs, forcing.tp,
+            out.recorder->record({k0 + k, t, forcing.level, params.hstorm, forcing.hs, forcing.tp,
                                   sc.dstar, sw->ucr[st.inflow], st.c_inflow, nx, &ps});
         if (k == nsteps) {
             write_sediment_balance(*out.report, nx, ps, flux_sum, params.deltat, sc.rhod);
@@ -171,6 +203,11 @@ void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState
         progress_step(progress, k);
     }
     progress_end(progress);
+    if (out.end_state != nullptr) {
+        out.end_state->wave_class = wave_class;
+        out.end_state->flux_sum += flux_sum;
+        out.end_state->lookup = lookup;
+    }
 }
 
 } // namespace braxlin

@@ -10,6 +10,7 @@
 #include "model/model_parameters.h"
 #include "model/model_types.h"
 #include "model/run_recorder.h"
+#include "run/restart_state.h"
 
 namespace braxlin {
 
@@ -23,6 +24,10 @@ struct SimulationOutput {
     std::FILE* progress = nullptr;   // error stream: the progress line, on a terminal only
     RunRecorder* recorder = nullptr; // an extra output of the run's states (none: nullptr)
     std::FILE* warnings = nullptr;   // error stream: warnings about the time series
+    // A saved state the run continues from (none: the deck's initial bed),
+    // and where the loop state after the last step goes (none: nullptr).
+    const SavedState* restart = nullptr;
+    LoopState* end_state = nullptr;
 };
 
 // Runs `days` days of model time on the grid of nx points in `state`

@@ -1,0 +1,253 @@
+// The state file: a fixed little-endian layout, written whole under a
+// temporary name and renamed, closed by a checksum of everything before it.
+#include "run/restart_state.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "common/run_stop.h"
+
+namespace braxlin {
+
+namespace {
+
+constexpr char MAGIC[8] = {'B', 'R', 'X', 'S', 'T', 'A', 'T', 'E'};
+constexpr size_t NAME_BYTES = 8;
+
+using Array = float (ProfileState::*)[NPROFILE];
+
+// The profile arrays by their names in the file: the arrays the next step
+// reads (NEWZB, DSAND, DMUD, PMUD, FSAND, SLOPE and the grid) and the rest
+// of the profile with them, so that the state is the whole profile.
+struct ProfileArray {
+    const char* name;
+    Array array;
+};
+const ProfileArray PROFILE_ARRAYS[] = {
+    {"X", &ProfileState::X},         {"ZB0", &ProfileState::ZB0},
+    {"HARD", &ProfileState::HARD},   {"BS", &ProfileState::BS},
+    {"PMUD", &ProfileState::PMUD},   {"ZB", &ProfileState::ZB},
+    {"NEWZB", &ProfileState::NEWZB}, {"DSAND", &ProfileState::DSAND},
+    {"DMUD", &ProfileState::DMUD},   {"DEPTH", &ProfileState::DEPTH},
+    {"UM", &ProfileState::UM},       {"FI", &ProfileState::FI},
+    {"UME", &ProfileState::UME},     {"R", &ProfileState::R},
+    {"UMAX", &ProfileState::UMAX},   {"USTAR", &ProfileState::USTAR},
+    {"BSEFF", &ProfileState::BSEFF}, {"BLTEQ", &ProfileState::BLTEQ},
+    {"SLTEQ", &ProfileState::SLTEQ}, {"SLT", &ProfileState::SLT},
+    {"QSAND", &ProfileState::QSAND}, {"MLTEQ", &ProfileState::MLTEQ},
+    {"MLT", &ProfileState::MLT},     {"CMUDE", &ProfileState::CMUDE},
+    {"FSAND", &ProfileState::FSAND}, {"SLOPE", &ProfileState::SLOPE},
+};
+constexpr int32_t ARRAY_COUNT =
+    static_cast<int32_t>(sizeof PROFILE_ARRAYS / sizeof PROFILE_ARRAYS[0]);
+
+uint64_t fnv1a(const unsigned char* data, size_t n, uint64_t h = 14695981039346656037ull) {
+    for (size_t i = 0; i < n; ++i) {
+        h ^= data[i];
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// Little-endian encoding, whatever the machine's byte order.
+struct Writer {
+    std::vector<unsigned char> bytes;
+    void u32(uint32_t v) {
+        for (int b = 0; b < 4; ++b)
+            bytes.push_back(static_cast<unsigned char>(v >> (8 * b)));
+    }
+    void u64(uint64_t v) {
+        for (int b = 0; b < 8; ++b)
+            bytes.push_back(static_cast<unsigned char>(v >> (8 * b)));
+    }
+    void i32(int32_t v) { u32(static_cast<uint32_t>(v)); }
+    void f32(float v) {
+        uint32_t u = 0;
+        std::memcpy(&u, &v, 4);
+        u32(u);
+    }
+    void f64(double v) {
+        uint64_t u = 0;
+        std::memcpy(&u, &v, 8);
+        u64(u);
+    }
+    void raw(const void* p, size_t n) {
+        const auto* c = static_cast<const unsigned char*>(p);
+        bytes.insert(bytes.end(), c, c + n);
+    }
+};
+
+struct Reader {
+    const std::vector<unsigned char>& bytes;
+    size_t at = 0;
+    bool ok = true;
+    bool take(size_t n) {
+        if (!ok || bytes.size() - at < n) return ok = false;
+        return true;
+    }
+    uint32_t u32() {
+        if (!take(4)) return 0;
+        uint32_t v = 0;
+        for (int b = 0; b < 4; ++b)
+            v |= static_cast<uint32_t>(bytes[at++]) << (8 * b);
+        return v;
+    }
+    uint64_t u64() {
+        if (!take(8)) return 0;
+        uint64_t v = 0;
+        for (int b = 0; b < 8; ++b)
+            v |= static_cast<uint64_t>(bytes[at++]) << (8 * b);
+        return v;
+    }
+    int32_t i32() { return static_cast<int32_t>(u32()); }
+    float f32() {
+        const uint32_t u = u32();
+        float v = 0.0f;
+        std::memcpy(&v, &u, 4);
+        return v;
+    }
+    double f64() {
+        const uint64_t u = u64();
+        double v = 0.0;
+        std::memcpy(&v, &u, 8);
+        return v;
+    }
+    std::string text(size_t n) {
+        if (!take(n)) return {};
+        std::string s(reinterpret_cast<const char*>(&bytes[at]), n);
+        at += n;
+        return s;
+    }
+};
+
+bool read_whole_file(const std::string& path, std::vector<unsigned char>& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    unsigned char buf[65536];
+    size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        bytes.insert(bytes.end(), buf, buf + n);
+    const bool ok = std::ferror(f) == 0;
+    std::fclose(f);
+    return ok;
+}
+
+[[noreturn]] void refuse(const std::string& path, const std::string& why) {
+    stop_run("restart state " + path + " " + why);
+}
+
+} // namespace
+
+uint64_t deck_hash(const std::string& deck_name) {
+    std::vector<unsigned char> bytes;
+    if (!read_whole_file(deck_name, bytes)) return 0;
+    return fnv1a(bytes.data(), bytes.size());
+}
+
+void take_profile(const ProfileState& ps, int32_t nx, SavedState& saved) {
+    saved.nx = nx;
+    saved.arrays.clear();
+    for (const ProfileArray& a : PROFILE_ARRAYS)
+        saved.arrays.insert(saved.arrays.end(), &(ps.*a.array)[1], &(ps.*a.array)[1] + nx);
+}
+
+void give_profile(const SavedState& saved, ProfileState& ps) {
+    const size_t n = static_cast<size_t>(saved.nx);
+    for (int32_t k = 0; k < ARRAY_COUNT; ++k)
+        std::memcpy(&(ps.*PROFILE_ARRAYS[k].array)[1], &saved.arrays[static_cast<size_t>(k) * n],
+                    n * sizeof(float));
+}
+
+void write_saved_state(const std::string& path, const SavedState& s) {
+    Writer w;
+    w.raw(MAGIC, sizeof MAGIC);
+    w.u32(s.format);
+    w.u64(s.deck_hash);
+    w.u32(static_cast<uint32_t>(s.version.size()));
+    w.raw(s.version.data(), s.version.size());
+    w.i32(s.nx);
+    w.i32(s.loop.step);
+    w.f32(s.loop.deltat);
+    w.f64(static_cast<double>(s.loop.step) * static_cast<double>(s.loop.deltat));
+    w.i32(s.loop.wave_class);
+    w.f32(s.loop.flux_sum);
+    w.i32(s.loop.lookup.k);
+    w.f32(s.loop.lookup.cycle_start);
+    w.i32(s.loop.series_lines);
+    w.i32(ARRAY_COUNT);
+    const size_t n = static_cast<size_t>(s.nx);
+    for (int32_t k = 0; k < ARRAY_COUNT; ++k) {
+        char name[NAME_BYTES] = {};
+        std::memcpy(name, PROFILE_ARRAYS[k].name, std::strlen(PROFILE_ARRAYS[k].name));
+        w.raw(name, NAME_BYTES);
+        for (size_t i = 0; i < n; ++i)
+            w.f32(s.arrays[static_cast<size_t>(k) * n + i]);
+    }
+    w.u64(fnv1a(w.bytes.data(), w.bytes.size()));
+
+    const std::string part = path + ".part";
+    std::FILE* f = std::fopen(part.c_str(), "wb");
+    if (f == nullptr) stop_run("cannot write restart state " + path);
+    const bool written = std::fwrite(w.bytes.data(), 1, w.bytes.size(), f) == w.bytes.size();
+    const bool closed = std::fclose(f) == 0;
+    if (!written || !closed || std::rename(part.c_str(), path.c_str()) != 0) {
+        std::remove(part.c_str());
+        stop_run("cannot write restart state " + path);
+    }
+}
+
+SavedState read_saved_state(const std::string& path, uint64_t hash, bool force) {
+    std::vector<unsigned char> bytes;
+    if (!read_whole_file(path, bytes)) refuse(path, "cannot be read");
+    if (bytes.size() < sizeof MAGIC + 8 || std::memcmp(bytes.data(), MAGIC, sizeof MAGIC) != 0)
+        refuse(path, "is not a braxlin state file");
+    const size_t body = bytes.size() - 8;
+    Reader tail{bytes, body};
+    if (tail.u64() != fnv1a(bytes.data(), body))
+        refuse(path, "is damaged (its checksum does not match)");
+
+    Reader r{bytes, sizeof MAGIC};
+    SavedState s;
+    s.format = r.u32();
+    if (s.format != STATE_FORMAT_VERSION && !force)
+        refuse(path, "has format version " + std::to_string(s.format) + ", this program reads " +
+                         std::to_string(STATE_FORMAT_VERSION) +
+                         " (--restart-force to read it anyway)");
+    s.deck_hash = r.u64();
+    if (s.deck_hash != hash && !force)
+        refuse(path, "was saved from another deck (--restart-force to start from it anyway)");
+    s.version = r.text(r.u32());
+    s.nx = r.i32();
+    s.loop.step = r.i32();
+    s.loop.deltat = r.f32();
+    r.f64(); // the model time, for readers of the file
+    s.loop.wave_class = r.i32();
+    s.loop.flux_sum = r.f32();
+    s.loop.lookup.k = r.i32();
+    s.loop.lookup.cycle_start = r.f32();
+    s.loop.series_lines = r.i32();
+    const int32_t count = r.i32();
+    if (!r.ok || s.nx < 0 || s.nx > NMAX || s.loop.step < 0 || count != ARRAY_COUNT)
+        refuse(path, "does not hold a profile this program can read");
+    const size_t n = static_cast<size_t>(s.nx);
+    s.arrays.resize(n * static_cast<size_t>(ARRAY_COUNT));
+    for (int32_t k = 0; k < ARRAY_COUNT; ++k) {
+        const std::string name = r.text(NAME_BYTES);
+        if (std::strncmp(name.c_str(), PROFILE_ARRAYS[k].name, NAME_BYTES) != 0) r.ok = false;
+        for (size_t i = 0; i < n; ++i)
+            s.arrays[static_cast<size_t>(k) * n + i] = r.f32();
+    }
+    if (!r.ok || r.at != body) refuse(path, "does not hold a profile this program can read");
+    return s;
+}
+
+void check_state_fits(const SavedState& s, const std::string& path, int32_t nx, float deltat) {
+    if (s.nx != nx)
+        refuse(path, "holds " + std::to_string(s.nx) + " grid points, the deck's grid " +
+                         std::to_string(nx));
+    if (s.loop.deltat != deltat)
+        refuse(path, "was run with another time step (deltat " + std::to_string(s.loop.deltat) +
+                         ", the deck's " + std::to_string(deltat) + ")");
+}
+
+} // namespace braxlin

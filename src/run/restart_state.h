@@ -1,0 +1,59 @@
+// The saved state of a run, from which a later run continues: every
+// per-point array of the profile, the step count (and so the model time),
+// the wave class, the boundary flux of the sediment balance, the position
+// in a forcing series, a hash of the deck and the format version. The
+// binary layout is docs/restart.md.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "forcing/forcing_interpolation.h"
+#include "model/model_types.h"
+
+namespace braxlin {
+
+inline constexpr uint32_t STATE_FORMAT_VERSION = 1;
+
+// What the time loop carries from one step to the next besides the
+// profile arrays.
+struct LoopState {
+    int32_t step = 0;         // steps done since the start of the first run
+    float deltat = 0.0f;      // time step of those steps (s)
+    int32_t wave_class = 1;   // wave class of the last step
+    float flux_sum = 0.0f;    // boundary flux summed since the start of the first run (kg/s)
+    ForcingLookup lookup;     // series mode: the lookup position after the last step
+    int32_t series_lines = 0; // series mode: lines of the series the run read
+};
+
+struct SavedState {
+    uint32_t format = STATE_FORMAT_VERSION;
+    uint64_t deck_hash = 0;
+    std::string version; // program version that wrote the state
+    int32_t nx = 0;
+    LoopState loop;
+    std::vector<float> arrays; // every profile array, points 1..nx, in the table's order
+};
+
+// Hash of the deck's text (FNV-1a, 64 bits); "" when it cannot be read.
+uint64_t deck_hash(const std::string& deck_name);
+
+// Copies the profile arrays of points 1..nx into `saved` / back into `ps`.
+void take_profile(const ProfileState& ps, int32_t nx, SavedState& saved);
+void give_profile(const SavedState& saved, ProfileState& ps);
+
+// Writes the state file (under FILE.part, then renamed); stops the run on
+// a write error.
+void write_saved_state(const std::string& path, const SavedState& saved);
+
+// Reads a state file and checks it against the deck: stops the run with
+// one line when the file cannot be read or is damaged, and when it was
+// saved from another deck or in another format version unless `force`.
+SavedState read_saved_state(const std::string& path, uint64_t deck_hash, bool force);
+
+// Stops the run when the state does not fit the grid and time step of the
+// deck (even with force: the arrays could not be placed).
+void check_state_fits(const SavedState& saved, const std::string& path, int32_t nx, float deltat);
+
+} // namespace braxlin

@@ -1,0 +1,251 @@
+// Restart: a run of N + M days and a run of N days continued for M days
+// from its saved state end with the same bed, layers and mud fractions, bit
+// for bit, on every kind of forcing; the state file has its documented
+// layout; a state from another deck or format version is refused unless
+// forced, and a damaged or unfitting one always.
+#include "run/restart_state.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/golden_support.h"
+#include "support/test_support.h"
+
+namespace braxlin {
+namespace {
+
+using test::read_file;
+using test::run_with_arguments;
+using test::TempDir;
+using test::write_file;
+
+const SavedState read_state(const std::string& path) {
+    return read_saved_state(path, 0, true);
+}
+
+// The array of the state by its place in the file's table.
+std::vector<float> array_of(const SavedState& s, int32_t k) {
+    const size_t n = static_cast<size_t>(s.nx);
+    return {s.arrays.begin() + static_cast<long>(k * n),
+            s.arrays.begin() + static_cast<long>((k + 1) * n)};
+}
+
+// The last block's rows of a report, without the ZB column (the initial
+// bed, which after a restart is the restart's bed).
+std::vector<std::string> last_rows_without_zb(const std::string& report) {
+    const auto lines = test::split_lines(report);
+    size_t last = 0;
+    for (size_t n = 0; n < lines.size(); ++n)
+        if (lines[n].rfind("*** MODEL TIME:", 0) == 0) last = n;
+    std::vector<std::string> rows;
+    for (size_t n = last; n < lines.size(); ++n)
+        if (lines[n].size() == 182) rows.push_back(lines[n].substr(0, 15) + lines[n].substr(24));
+    return rows;
+}
+
+struct RestartCase {
+    const char* folder;
+    std::vector<const char*> decks;
+    std::vector<std::string> before; // a run that makes the case's input
+    const char* id;
+    int n_days;
+    int m_days;
+};
+
+TEST(Restart, ContinuedRunEndsBitForBitAsOneRun) {
+    const RestartCase cases[] = {
+        {"dune1", {"dune1.inp"}, {}, "dune1", 1, 1},       // analytic tide and waves
+        {"mudflat", {"mudflat.inp"}, {}, "mudflat", 1, 2}, // mud
+        {"storm", {"storm.inp"}, {}, "storm", 2, 2},       // storm set-up, wave classes
+        {"roundtrip", {"write.inp", "read.inp"}, {"write", "1"}, "read", 1, 2}, // series
+    };
+    for (const RestartCase& c : cases) {
+        SCOPED_TRACE(c.folder);
+        TempDir dir;
+        for (const char* deck : c.decks)
+            test::copy_source_file(std::string("examples/") + c.folder + "/" + deck, deck);
+        if (!c.before.empty()) {
+            ASSERT_EQ(run_with_arguments({"-q", c.before[0], c.before[1]}).status, 0);
+        }
+        const std::string nm = std::to_string(c.n_days + c.m_days);
+        ASSERT_EQ(run_with_arguments({"-q", "--save-state", "full.state", c.id, nm}).status, 0);
+        const std::string full_report = read_file(std::string(c.id) + ".out");
+        ASSERT_EQ(run_with_arguments(
+                      {"-q", "--save-state", "first.state", c.id, std::to_string(c.n_days)})
+                      .status,
+                  0);
+        const auto r = run_with_arguments({"-q", "--restart", "first.state", "--save-state",
+                                           "second.state", c.id, std::to_string(c.m_days)});
+        ASSERT_EQ(r.status, 0) << r.err;
+
+        const SavedState full = read_state("full.state");
+        const SavedState first = read_state("first.state");
+        const SavedState second = read_state("second.state");
+        EXPECT_EQ(second.loop.step, full.loop.step);
+        EXPECT_GT(second.loop.step, first.loop.step);
+        EXPECT_EQ(second.loop.wave_class, full.loop.wave_class);
+        EXPECT_EQ(second.loop.lookup.k, full.loop.lookup.k);
+        EXPECT_EQ(second.loop.lookup.cycle_start, full.loop.lookup.cycle_start);
+        ASSERT_EQ(second.nx, full.nx);
+        // Every array, the bed (NEWZB, 7th), layers (DSAND, DMUD) and mud
+        // fractions (PMUD) among them, but the initial bed ZB (6th).
+        for (int32_t k = 0;
+             k < static_cast<int32_t>(full.arrays.size() / static_cast<size_t>(full.nx)); ++k) {
+            if (k == 5) continue;
+            const auto a = array_of(full, k);
+            const auto b = array_of(second, k);
+            EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0)
+                << "array " << k;
+        }
+        // The restarted report holds its own blocks: its time goes on from
+        // the first run's, and its last block shows the same profile.
+        const std::string report = read_file(std::string(c.id) + ".out");
+        EXPECT_NE(report.find("LEGENDA"), std::string::npos);
+        EXPECT_EQ(last_rows_without_zb(report), last_rows_without_zb(full_report));
+        bool had_elapsed = false;
+        EXPECT_EQ(test::drop_elapsed_line(report, &had_elapsed).find("*** MODEL TIME:     0 d"),
+                  std::string::npos)
+            << "every block lies after the first run";
+    }
+}
+
+uint64_t fnv1a(const std::string& bytes) {
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+uint32_t u32_at(const std::string& b, size_t at) {
+    uint32_t v = 0;
+    for (int k = 0; k < 4; ++k)
+        v |= static_cast<uint32_t>(static_cast<unsigned char>(b[at + static_cast<size_t>(k)]))
+             << (8 * k);
+    return v;
+}
+
+// The bytes as docs/restart.md describes them, read without the program's
+// reader.
+TEST(Restart, StateFileHasTheDocumentedLayout) {
+    TempDir dir;
+    test::copy_source_file("examples/dune1/dune1.inp", "dune1.inp");
+    ASSERT_EQ(run_with_arguments({"-q", "--save-state", "s.state", "dune1", "1"}).status, 0);
+    const std::string b = read_file("s.state");
+    ASSERT_GT(b.size(), 64u);
+    EXPECT_EQ(b.substr(0, 8), "BRXSTATE");
+    EXPECT_EQ(u32_at(b, 8), 1u);
+    const uint32_t vlen = u32_at(b, 20);
+    size_t at = 24 + vlen;
+    const int32_t nx = static_cast<int32_t>(u32_at(b, at));
+    const int32_t step = static_cast<int32_t>(u32_at(b, at + 4));
+    float deltat = 0;
+    double time = 0;
+    std::memcpy(&deltat, &b[at + 8], 4);
+    std::memcpy(&time, &b[at + 12], 8);
+    EXPECT_EQ(nx, 21);
+    EXPECT_EQ(step, 21600);
+    EXPECT_EQ(deltat, 4.0f);
+    EXPECT_EQ(time, 86400.0);
+    at += 20 + 4 * 5; // wave class, flux sum, lookup line and cycle start, series lines
+    const uint32_t arrays = u32_at(b, at);
+    EXPECT_EQ(arrays, 26u);
+    at += 4;
+    EXPECT_EQ(std::string(b.c_str() + at), "X");
+    EXPECT_EQ(b.size(), at + arrays * (8 + 4 * 21) + 8);
+    const std::string body = b.substr(0, b.size() - 8);
+    uint64_t sum = 0;
+    for (int k = 0; k < 8; ++k)
+        sum |= static_cast<uint64_t>(
+                   static_cast<unsigned char>(b[body.size() + static_cast<size_t>(k)]))
+               << (8 * k);
+    EXPECT_EQ(sum, fnv1a(body));
+}
+
+TEST(Restart, RefusalsAreOneLineAndLeaveTheReport) {
+    TempDir dir;
+    test::copy_source_file("examples/dune1/dune1.inp", "dune1.inp");
+    ASSERT_EQ(run_with_arguments({"-q", "--save-state", "s.state", "dune1", "1"}).status, 0);
+    const std::string state = read_file("s.state");
+    const std::string deck = read_file("dune1.inp");
+
+    // Another deck: a changed keyword value.
+    std::string other = deck;
+    other.replace(other.find("'deltat' 4.0"), 12, "'deltat' 4.00");
+    write_file("other.inp", other);
+    // A state file of another format version, its checksum made right.
+    std::string newer = state.substr(0, state.size() - 8);
+    newer[8] = 2;
+    const uint64_t sum = fnv1a(newer);
+    for (int k = 0; k < 8; ++k)
+        newer.push_back(static_cast<char>(sum >> (8 * k)));
+    write_file("newer.state", newer);
+    std::string damaged = state;
+    damaged[damaged.size() / 2] ^= 1;
+    write_file("damaged.state", damaged);
+    write_file("short.state", state.substr(0, state.size() - 1));
+    write_file("text.state", "not a state\n");
+    // A deck whose grid has other points.
+    std::string coarse = deck;
+    for (size_t at = coarse.find("10.0   10.0"); at != std::string::npos;
+         at = coarse.find("10.0   10.0", at))
+        coarse.replace(at, 11, "10.0   20.0");
+    write_file("coarse.inp", coarse);
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* line; // the start of the one stop line
+        bool forced_runs; // with --restart-force the run goes ahead
+    } cases[] = {
+        {{"--restart", "s.state", "other", "1"},
+         "restart state s.state was saved from another deck",
+         true},
+        {{"--restart", "newer.state", "dune1", "1"},
+         "restart state newer.state has format version 2",
+         true},
+        {{"--restart", "damaged.state", "dune1", "1"},
+         "restart state damaged.state is damaged",
+         false},
+        {{"--restart", "short.state", "dune1", "1"}, "restart state short.state is damaged", false},
+        {{"--restart", "text.state", "dune1", "1"},
+         "restart state text.state is not a braxlin state file",
+         false},
+        {{"--restart", "missing.state", "dune1", "1"},
+         "restart state missing.state cannot be read",
+         false},
+        {{"--save-state", "dune1.inp", "dune1", "1"},
+         "--save-state dune1.inp would replace the input file",
+         false},
+        {{"--save-state", "dune1.out", "dune1", "1"},
+         "--save-state dune1.out would replace the report file",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        for (const char* id : {"dune1", "other"})
+            write_file(std::string(id) + ".out", "an earlier report\n");
+        const auto r = run_with_arguments(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.rfind(c.line, 0), 0u) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        EXPECT_EQ(read_file("dune1.out"), "an earlier report\n");
+        EXPECT_EQ(read_file("other.out"), "an earlier report\n");
+
+        std::vector<std::string> forced = c.args;
+        forced.insert(forced.begin(), {"-q", "--restart-force"});
+        if (c.args[0] != "--restart") continue;
+        const auto f = run_with_arguments(forced);
+        EXPECT_EQ(f.status, c.forced_runs ? 0 : 1) << f.err;
+    }
+    // A state that does not fit the grid is refused even when forced.
+    const auto r = run_with_arguments({"--restart-force", "--restart", "s.state", "coarse", "1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("restart state s.state holds 21 grid points", 0), 0u) << r.err;
+}
+
+} // namespace
+} // namespace braxlin

@@ -9,6 +9,7 @@ import os
 
 import numpy as np
 
+from ._files import whole_file
 from .report_reader import BALANCE_RECORDS, COLUMNS, VALUE_COLUMNS, ProfileReport, read_report
 
 # The model has no calendar; its time is written as seconds since this
@@ -131,13 +132,8 @@ def write_netcdf(report: ProfileReport, path: str,
 
 
 def write_dataset(ds, path: str) -> None:
-    tmp = f"{path}.part{os.getpid()}"
-    try:
+    with whole_file(path) as tmp:
         ds.to_netcdf(tmp, format="NETCDF4", engine="netcdf4", encoding=netcdf_encoding(ds))
-        os.replace(tmp, path)
-    finally:
-        if os.path.exists(tmp):
-            os.remove(tmp)
 
 
 def is_netcdf(path: str) -> bool:

@@ -21,10 +21,11 @@ import math
 import os
 import re
 from dataclasses import dataclass, field
-from typing import Mapping, Sequence
+from typing import Mapping
 
 import numpy as np
 
+from ._files import whole_file
 from .keywords import Keyword, KeywordTable
 
 VALUE_COLUMN = 10  # the value of a keyword line starts in this column
@@ -297,14 +298,8 @@ def write_deck(base: str | os.PathLike, out: str | os.PathLike, changes: Mapping
     except OSError as e:
         raise DeckError(f"{base}: cannot read the deck ({e.strerror})") from None
     new = deck_text(text, changes, table, base)
-    tmp = f"{out}.part{os.getpid()}"
-    try:
-        with open(tmp, "w", encoding="latin-1", newline="") as f:
-            f.write(new)
-        os.replace(tmp, out)
-    finally:
-        if os.path.exists(tmp):
-            os.remove(tmp)
+    with whole_file(out) as tmp, open(tmp, "w", encoding="latin-1", newline="") as f:
+        f.write(new)
     return new
 
 

@@ -14,6 +14,7 @@ import matplotlib.pyplot as plt  # noqa: E402
 import numpy as np  # noqa: E402
 from matplotlib.colors import Normalize  # noqa: E402
 
+from ._files import whole_file  # noqa: E402
 from .report_reader import ProfileReport  # noqa: E402
 
 FIGSIZE_IN = (10.0, 6.0)
@@ -39,16 +40,12 @@ def _new_figure():
 
 
 def _save(fig, path: str) -> None:
-    # Written under a temporary name first: an existing plot is replaced
-    # only by a complete one.
-    tmp = f"{path}.part{os.getpid()}.png"
+    """Writes the figure; an existing plot is replaced only by a complete one."""
     try:
-        fig.savefig(tmp, dpi=DPI)
-        os.replace(tmp, path)
+        with whole_file(path, ".png") as tmp:
+            fig.savefig(tmp, dpi=DPI)
     finally:
         plt.close(fig)
-        if os.path.exists(tmp):
-            os.remove(tmp)
 
 
 def _stem(report: ProfileReport) -> str:

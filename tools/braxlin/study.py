@@ -23,6 +23,7 @@ import time
 from dataclasses import dataclass, field
 
 from . import member_run
+from ._files import whole_file
 from .study_file import Member, Study
 
 DEFAULT_RETRIES = 2
@@ -350,17 +351,11 @@ def _fmt(v) -> str:
 
 
 def write_summary_csv(rows: list[dict], path: str) -> None:
-    tmp = f"{path}.part{os.getpid()}"
-    try:
-        with open(tmp, "w", newline="", encoding="utf-8") as f:
-            w = csv.writer(f)
-            w.writerow(list(rows[0]))
-            for r in rows:
-                w.writerow([_fmt(v) for v in r.values()])
-        os.replace(tmp, path)
-    finally:
-        if os.path.exists(tmp):
-            os.remove(tmp)
+    with whole_file(path) as tmp, open(tmp, "w", newline="", encoding="utf-8") as f:
+        w = csv.writer(f)
+        w.writerow(list(rows[0]))
+        for r in rows:
+            w.writerow([_fmt(v) for v in r.values()])
 
 
 def gather(study: Study, records: dict[str, dict], start_date=None) -> dict[str, str]:

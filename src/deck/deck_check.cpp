@@ -40,7 +40,6 @@ std::string padded(const char* name) {
     return s;
 }
 
-
 size_t edit_distance(std::string_view a, std::string_view b) {
     std::vector<size_t> row(b.size() + 1);
     for (size_t j = 0; j <= b.size(); ++j)

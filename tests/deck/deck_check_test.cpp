@@ -89,7 +89,8 @@ TEST(DeckCheck, KeywordSectionFaultsOnTheirLines) {
     };
     const std::vector<Case> cases = {
         {"upper-case name", CLEAN_KEYWORDS + "'D50   ' 0.0003\n" + END + CLEAN_TRAJECT,
-         "warning: d.inp:8: name 'D50' matches no keyword; the entry is skipped; did you mean 'd50   '?"},
+         "warning: d.inp:8: name 'D50' matches no keyword; the entry is skipped; did you mean 'd50 "
+         "  '?"},
         {"misspelt name", CLEAN_KEYWORDS + "'detlat' 5.0\n" + END + CLEAN_TRAJECT,
          "warning: d.inp:8: name 'detlat' matches no keyword; the entry is skipped; did you mean "
          "'deltat'?"},
@@ -98,17 +99,21 @@ TEST(DeckCheck, KeywordSectionFaultsOnTheirLines) {
         {"name not left-justified", CLEAN_KEYWORDS + "' rks  ' 0.2\n" + END + CLEAN_TRAJECT,
          "warning: d.inp:8: keyword 'rks' is not left-justified; write 'rks   '"},
         {"repeated keyword", CLEAN_KEYWORDS + "'deltat' 8.0\n" + END + CLEAN_TRAJECT,
-         "warning: d.inp:8: keyword 'deltat' repeats the one on line 1; the first wins, this entry is "
+         "warning: d.inp:8: keyword 'deltat' repeats the one on line 1; the first wins, this entry "
+         "is "
          "skipped"},
         {"value from column 9", CLEAN_KEYWORDS + "'rks   '10.05\n" + END + CLEAN_TRAJECT,
-         "warning: d.inp:8: column 9 is not read, so '1' of keyword 'rks' is lost; start the value in "
+         "warning: d.inp:8: column 9 is not read, so '1' of keyword 'rks' is lost; start the value "
+         "in "
          "column 10"},
         {"continuation indented by a tab",
          CLEAN_KEYWORDS + "'rks   ' 0.2\n\t0.3\n" + END + CLEAN_TRAJECT,
-         "warning: d.inp:9: line starts with a tab, not a blank: it is no continuation line, and it and "
+         "warning: d.inp:9: line starts with a tab, not a blank: it is no continuation line, and "
+         "it and "
          "its continuation lines are skipped"},
         {"keyword without its apostrophe", CLEAN_KEYWORDS + "RKS    0.2\n" + END + CLEAN_TRAJECT,
-         "warning: d.inp:8: line starts with the keyword rks without an apostrophe in column 1, so it is "
+         "warning: d.inp:8: line starts with the keyword rks without an apostrophe in column 1, so "
+         "it is "
          "skipped; write 'rks   '"},
         // A title line and comment lines of any kind are skipped quietly.
         {"title and comments are no fault",
@@ -122,7 +127,8 @@ TEST(DeckCheck, KeywordSectionFaultsOnTheirLines) {
              "* a comment line\n'rhow  '\n         1025.0\n"
              "         * only a comment\n'D90   ' 0.0005\n" +
              END + CLEAN_TRAJECT,
-         "warning: d.inp:12: name 'D90' matches no keyword; the entry is skipped; did you mean 'd90   '?"},
+         "warning: d.inp:12: name 'D90' matches no keyword; the entry is skipped; did you mean "
+         "'d90   '?"},
         {"value out of range", CLEAN_KEYWORDS + "'rks   ' 2.0\n" + END + CLEAN_TRAJECT,
          "warning: d.inp:8: rks = 2.0 m is outside the sensible range 0.001 to 1.0 m"},
         {"list value out of range",
@@ -150,15 +156,18 @@ TEST(DeckCheck, KeywordSectionFaultsOnTheirLines) {
          "d.inp:4: too many values for keyword nwav: 21 given, room for 20"},
         {"listed cycle 1 is already past",
          "'resfle' 2 1 3\n'hsa   ' 1 1.0\n'tsa   ' 1 6.0\n'nwav  ' 1 2\n" + END + CLEAN_TRAJECT,
-         "warning: d.inp:1: resfle: tidal cycle 1 starts at 0.0 h, no later than the report before it at "
+         "warning: d.inp:1: resfle: tidal cycle 1 starts at 0.0 h, no later than the report before "
+         "it at "
          "12.0 h; its reports and all later scheduled ones are never written"},
         {"listed cycles overlap",
          "'resfle' 2 3 3\n'hsa   ' 1 1.0\n'tsa   ' 1 6.0\n'nwav  ' 1 2\n" + END + CLEAN_TRAJECT,
-         "warning: d.inp:1: resfle: tidal cycle 3 starts at 24.0 h, no later than the report before it "
+         "warning: d.inp:1: resfle: tidal cycle 3 starts at 24.0 h, no later than the report "
+         "before it "
          "at 36.0 h; its reports and all later scheduled ones are never written"},
         {"too many listed cycles",
          "'resfle' 4 3 4 5 6\n'hsa   ' 1 1.0\n'tsa   ' 1 6.0\n'nwav  ' 1 2\n" + END + CLEAN_TRAJECT,
-         "warning: d.inp:1: resfle lists 4 tidal cycles but the schedule takes at most 3: the run writes "
+         "warning: d.inp:1: resfle lists 4 tidal cycles but the schedule takes at most 3: the run "
+         "writes "
          "\"wrong value of resfle\" at every step and reports only the last step"},
         {"second tide without a period", CLEAN_KEYWORDS + "'amp_h2' 0.5\n" + END + CLEAN_TRAJECT,
          "d.inp:8: t_per2 = 0.0 h (its default) is refused: the second tidal component (amp_h2 > "

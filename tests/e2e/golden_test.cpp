@@ -1,8 +1,11 @@
 // End-to-end regression of the example decks: each example runs in-process
-// in a fresh directory, with the reference sweep, and its whole report (the
-// elapsed-time line aside) and any series it writes must equal the golden
-// files under tests/golden byte for byte. The golden files are rewritten
-// only by the deliberate command of tests/README.md.
+// in a fresh directory, and its whole report (the elapsed-time line aside)
+// and any series it writes are compared with the golden files under
+// tests/golden. With the reference sweep they must be equal byte for byte
+// on the toolchain that made them (BRAXLIN_GOLDEN_BYTES) and within one
+// unit of the last printed digit elsewhere; with the default sweep (the
+// vector path) within one unit. The golden files are rewritten only by the
+// deliberate command of tests/README.md.
 //
 // Checked by hand before the golden files were committed (tests/README.md
 // lists the checks for every example). For dune1 (2 days, deltat 4,
@@ -24,7 +27,9 @@
 #include <vector>
 
 #include "support/golden_support.h"
+#include "support/report_compare.h"
 #include "support/test_support.h"
+#include "sweep/sweep_path.h"
 
 namespace braxlin::test {
 namespace {
@@ -64,14 +69,19 @@ const std::vector<Example>& examples() {
 
 class Golden : public ::testing::TestWithParam<Example> {
   protected:
-    void SetUp() override { use_reference_sweep(); }
     void TearDown() override { use_default_sweep(); }
+};
+
+// How a produced text must agree with its golden file.
+enum class Agreement {
+    bytes,    // byte for byte
+    one_unit, // within one unit of the last printed digit
 };
 
 // Compares a produced text with its golden file, or rewrites the golden
 // file when regeneration was asked for.
 void check_against_golden(const std::string& folder, const std::string& file,
-                          const std::string& actual) {
+                          const std::string& actual, Agreement agreement) {
     if (regenerating_golden()) {
         write_golden(folder, file, actual);
         std::printf("regenerated %s\n", golden_path(folder, file).c_str());
@@ -81,12 +91,40 @@ void check_against_golden(const std::string& folder, const std::string& file,
     ASSERT_TRUE(exists(path)) << "no golden file " << path
                               << " (see tests/README.md for the regeneration command)";
     const std::string expected = read_file(path);
+    const std::string faults = within_one_unit(expected, actual, "golden", "run");
+    if (agreement == Agreement::one_unit) {
+        EXPECT_TRUE(faults.empty())
+            << file << " differs from " << path << " by more than one unit of the last digit:\n"
+            << faults;
+        return;
+    }
     const std::string diff = first_difference(expected, actual);
-    EXPECT_TRUE(diff.empty()) << file << " differs from " << path << ": " << diff;
+    EXPECT_TRUE(diff.empty()) << file << " differs from " << path << ": " << diff
+                              << (faults.empty() ? "\n(within one unit of the last digit: a "
+                                                   "change of compiler or libm?)"
+                                                 : "");
 }
 
-TEST_P(Golden, ReportAndSeriesMatchGoldenFiles) {
-    const Example& ex = GetParam();
+// Runs an example in a fresh directory and checks its reports, series and
+// console against the golden files.
+void run_example(const Example& ex, Agreement agreement);
+
+// The scalar path is the reference the golden files were made with: byte
+// for byte on the toolchain that made them, within one unit elsewhere.
+TEST_P(Golden, ScalarPathMatchesGoldenFiles) {
+    use_reference_sweep();
+    run_example(GetParam(), BRAXLIN_GOLDEN_BYTES ? Agreement::bytes : Agreement::one_unit);
+}
+
+// The path a run takes by default (the vector path where the processor
+// has it) over the examples' whole length.
+TEST_P(Golden, DefaultPathWithinOneUnit) {
+    if (!vector_sweep_available()) GTEST_SKIP() << "the default path is the scalar path here";
+    use_default_sweep();
+    run_example(GetParam(), Agreement::one_unit);
+}
+
+void run_example(const Example& ex, Agreement agreement) {
     TempDir dir;
     for (const std::string& deck : ex.decks)
         copy_source_file("examples/" + ex.folder + "/" + deck, deck);
@@ -105,11 +143,11 @@ TEST_P(Golden, ReportAndSeriesMatchGoldenFiles) {
         // A complete run ends its report with an empty line and the clock.
         EXPECT_TRUE(kept.size() >= 2 && kept.compare(kept.size() - 2, 2, "\n\n") == 0)
             << run.id << ".out: no empty line before the elapsed-time line";
-        check_against_golden(ex.folder, run.id + ".out", kept);
+        check_against_golden(ex.folder, run.id + ".out", kept, agreement);
     }
     for (const std::string& file : ex.series) {
         ASSERT_TRUE(exists(file)) << file << " was not written";
-        check_against_golden(ex.folder, file, read_file(file));
+        check_against_golden(ex.folder, file, read_file(file), agreement);
     }
     if (!ex.console_info.empty()) {
         const std::vector<std::string> lines = split_lines(console_out);

@@ -16,6 +16,7 @@
 
 #include "bed/bed_slope.h"
 #include "run/time_loop.h"
+#include "support/report_compare.h"
 #include "support/simulation_fixture.h"
 #include "support/test_support.h"
 #include "sweep/sweep.h"
@@ -154,76 +155,12 @@ TEST_F(SweepPaths, EndPointAnglesKeptOnSilentSteps) {
     EXPECT_LT(b.ps->FI[b.nx], 90.0f);
 }
 
-// The lines of a report, without the elapsed-time line (the run clock).
-std::vector<std::string> report_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (line.find("elapsed time") == std::string::npos) lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
-
-std::vector<std::string> fields(const std::string& line) {
-    std::vector<std::string> out;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && line[i] == ' ')
-            ++i;
-        const size_t j = line.find(' ', i);
-        const size_t end = j == std::string::npos ? line.size() : j;
-        if (end > i) out.push_back(line.substr(i, end - i));
-        i = end;
-    }
-    return out;
-}
-
-// Decimals of a fixed-point number, or -1 when the field is not one.
-int decimals_of(const std::string& f) {
-    const size_t dot = f.find('.');
-    if (dot == std::string::npos) return -1;
-    char* end = nullptr;
-    std::strtod(f.c_str(), &end);
-    if (end != f.c_str() + f.size()) return -1;
-    return static_cast<int>(f.size() - dot - 1);
-}
-
 // Every line has the same layout; a fixed-point field may differ by one
 // unit of its last decimal, everything else must be identical.
 void expect_same_report(const std::string& scalar, const std::string& vector,
                         const std::string& deck) {
-    const std::vector<std::string> a = report_lines(scalar);
-    const std::vector<std::string> b = report_lines(vector);
-    ASSERT_EQ(a.size(), b.size()) << deck;
-    int32_t faults = 0;
-    for (size_t k = 0; k < a.size() && faults < 10; ++k) {
-        if (a[k] == b[k]) continue;
-        const std::vector<std::string> fa = fields(a[k]);
-        const std::vector<std::string> fb = fields(b[k]);
-        if (a[k].size() != b[k].size() || fa.size() != fb.size()) {
-            ADD_FAILURE() << deck << " line " << k + 1 << " differs in layout:\n"
-                          << a[k] << "\n"
-                          << b[k];
-            ++faults;
-            continue;
-        }
-        for (size_t m = 0; m < fa.size(); ++m) {
-            if (fa[m] == fb[m]) continue;
-            const int d = decimals_of(fa[m]);
-            const bool numeric = d >= 0 && decimals_of(fb[m]) == d;
-            const double unit = numeric ? std::pow(10.0, -d) : 0.0;
-            if (!numeric || std::fabs(std::strtod(fa[m].c_str(), nullptr) -
-                                      std::strtod(fb[m].c_str(), nullptr)) > 1.0001 * unit) {
-                ADD_FAILURE() << deck << " line " << k + 1 << " field " << m + 1 << ": scalar "
-                              << fa[m] << ", vector " << fb[m];
-                ++faults;
-            }
-        }
-    }
+    const std::string faults = test::within_one_unit(scalar, vector, "scalar", "vector");
+    EXPECT_TRUE(faults.empty()) << deck << ":\n" << faults;
 }
 
 struct Deck {

@@ -120,9 +120,9 @@ int NetcdfRecorder::define(const char* name, nc_type type, int ndims, const int*
     return var;
 }
 
-// The deck's keyword values, each as a global attribute keyword_<name>.
-// One case per keyword: long, but a table, not logic.
-// NOLINTNEXTLINE(readability-function-size)
+// The deck's keyword values, each as a global attribute keyword_<name>:
+// the scalar keywords through the keyword table's fields, the lists with
+// their counts.
 void NetcdfRecorder::keyword_attributes(const ModelParameters& p) {
     for (const KeywordInfo& kw : MODEL_KEYWORDS) {
         std::string name = kw.name;
@@ -135,132 +135,21 @@ void NetcdfRecorder::keyword_attributes(const ModelParameters& p) {
         auto put_int = [&](const int32_t* v, size_t n) {
             check(nc_put_att_int(ncid_, NC_GLOBAL, att.c_str(), NC_INT, n, v), att.c_str());
         };
-        const float* real = nullptr;
-        const int32_t* integer = nullptr;
+        const float* real = kw.real_field != nullptr ? &(p.*kw.real_field) : nullptr;
+        const int32_t* integer = kw.int_field != nullptr ? &(p.*kw.int_field) : nullptr;
         size_t count = 1;
         int32_t mode_value = 0;
-        switch (kw.index) {
-        case KW_PMUD:
-            real = &p.pmud;
-            break;
-        case KW_UCMUD:
-            real = &p.ucmud;
-            break;
-        case KW_WSMUD:
-            real = &p.wsmud;
-            break;
-        case KW_GAMMUD:
-            real = &p.gammud;
-            break;
-        case KW_GAMSL:
-            real = &p.gamsl;
-            break;
-        case KW_HSTORM:
-            real = &p.hstorm;
-            break;
-        case KW_AMP_H:
-            real = &p.amp_h;
-            break;
-        case KW_VCONS:
-            real = &p.vcons;
-            break;
-        case KW_AMP_V:
-            real = &p.amp_v;
-            break;
-        case KW_PHASE:
-            real = &p.phase;
-            break;
-        case KW_T_PER:
-            real = &p.t_per;
-            break;
-        case KW_HSA:
+        // The lists, with their counts.
+        if (kw.index == KW_HSA) {
             real = &p.hsa[1];
             count = static_cast<size_t>(p.hsa_count);
-            break;
-        case KW_TSA:
+        } else if (kw.index == KW_TSA) {
             real = &p.tsa[1];
             count = static_cast<size_t>(p.tsa_count);
-            break;
-        case KW_NWAV:
+        } else if (kw.index == KW_NWAV) {
             integer = &p.nwav[1];
             count = static_cast<size_t>(p.wave_classes);
-            break;
-        case KW_TE:
-            real = &p.te;
-            break;
-        case KW_RHOW:
-            real = &p.rhow;
-            break;
-        case KW_RHOS:
-            real = &p.rhos;
-            break;
-        case KW_POR:
-            real = &p.por;
-            break;
-        case KW_D50:
-            real = &p.d50;
-            break;
-        case KW_D90:
-            real = &p.d90;
-            break;
-        case KW_WSAND:
-            real = &p.wsand;
-            break;
-        case KW_RNCR:
-            real = &p.rncr;
-            break;
-        case KW_RKS:
-            real = &p.rks;
-            break;
-        case KW_GAMB:
-            real = &p.gamb;
-            break;
-        case KW_GAMS:
-            real = &p.gams;
-            break;
-        case KW_GAME:
-            real = &p.game;
-            break;
-        case KW_ALFAD:
-            real = &p.alfad;
-            break;
-        case KW_RO:
-            real = &p.ro;
-            break;
-        case KW_XRFLD:
-            real = &p.xrfld;
-            break;
-        case KW_BH:
-            real = &p.bh;
-            break;
-        case KW_DELTAT:
-            real = &p.deltat;
-            break;
-        case KW_GAMSB:
-            real = &p.gamsb;
-            break;
-        case KW_GAMBH1:
-            real = &p.gambh1;
-            break;
-        case KW_GAMBH2:
-            real = &p.gambh2;
-            break;
-        case KW_ISWR:
-            integer = &p.iswr;
-            break;
-        case KW_UCSAND:
-            real = &p.ucsand;
-            break;
-        case KW_T_PER2:
-            real = &p.t_per2;
-            break;
-        case KW_AMP_H2:
-            real = &p.amp_h2;
-            break;
-        case KW_AMP_V2:
-            real = &p.amp_v2;
-            break;
-        case KW_RESFLE:
+        } else if (kw.index == KW_RESFLE) {
             // A first value of 0 or less is the schedule mode; otherwise the
             // listed tidal cycles.
             if (p.schedule_mode <= 0) {
@@ -271,27 +160,6 @@ void NetcdfRecorder::keyword_attributes(const ModelParameters& p) {
                 count = static_cast<size_t>(p.schedule_mode < RESFLE_CAPACITY ? p.schedule_mode
                                                                               : RESFLE_CAPACITY);
             }
-            break;
-        case KW_XREBB:
-            real = &p.xrebb;
-            break;
-        case KW_TABLE:
-            integer = &p.table;
-            break;
-        case KW_ALFA_F:
-            real = &p.alfa_f;
-            break;
-        case KW_ALFA_E:
-            real = &p.alfa_e;
-            break;
-        case KW_RNP:
-            real = &p.rnp;
-            break;
-        case KW_IBEDTR:
-            integer = &p.ibedtr;
-            break;
-        default:
-            break;
         }
         if (count == 0) continue; // an empty list has no value to store
         if (real != nullptr) put_real(real, count);

@@ -271,6 +271,15 @@ TEST(NetcdfOutput, LayoutIsTheDocumentedOne) {
     EXPECT_EQ(nc_get_att_int(f.id, NC_GLOBAL, "keyword_resfle", &resfle), NC_NOERR);
     EXPECT_EQ(resfle, -3);
     EXPECT_TRUE(f.has_att(NC_GLOBAL, "sediment_balance_out_in_boundaries_m3"));
+    int natts = 0;
+    nc_inq_natts(f.id, &natts);
+    int keywords = 0;
+    for (int a = 0; a < natts; ++a) {
+        char name[NC_MAX_NAME + 1] = "";
+        nc_inq_attname(f.id, NC_GLOBAL, a, name);
+        keywords += std::string(name).rfind("keyword_", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(keywords, 46) << "every keyword of the deck";
 
     // Units and a long name on every variable; the profile variables are
     // chunked one record of the whole profile at a time, and compressed.
@@ -310,6 +319,21 @@ TEST(NetcdfOutput, LayoutIsTheDocumentedOne) {
         EXPECT_EQ(bed[i], zb[i]);
         EXPECT_EQ(hard[i], hard_t[i]);
     }
+}
+
+// After a restart the time axis goes on from the saved state.
+TEST(NetcdfOutput, RestartedRunContinuesTheTimeAxis) {
+    TempDir dir;
+    test::copy_source_file("examples/dune1/dune1.inp", "dune1.inp");
+    ASSERT_EQ(run_with_arguments({"-q", "--save-state", "s.state", "dune1", "1"}).status, 0);
+    ASSERT_EQ(run_with_arguments({"-q", "--restart", "s.state", "--netcdf", "r.nc",
+                                  "--netcdf-every", "12h", "dune1", "1"})
+                  .status,
+              0);
+    File f("r.nc");
+    const std::vector<double> expected = {86404, 129600, 172800};
+    EXPECT_EQ(f.doubles("time"), expected);
+    EXPECT_EQ(f.doubles("step").front(), 21601.0);
 }
 
 // An interval gives the file its own records: the first step, the first

@@ -33,7 +33,7 @@ const KeywordInfo MODEL_KEYWORDS[MODEL_KEYWORD_COUNT] = {
     {KW_NWAV,   "nwav",   IL, NO_I, NO_R,  "day",    "last day of each wave class, counting the first day of the run as day 1", 1.0f, 100000.0f, nullptr, nullptr},
     {KW_TE,     "te",     R,  NO_I, 20.0f,    "degC",   "water temperature", -2.0f, 40.0f, &ModelParameters::te, nullptr},
     {KW_RHOW,   "rhow",   R,  NO_I, 1025.0f,  "kg/m3",  "density of water", 990.0f, 1100.0f, &ModelParameters::rhow, nullptr},
-    {KW_RHOS,   "rhos",   R,  NO_I, 2650.0f,  "kg/m3",  "density of the sediment", 1000.0f, 3000.0f, &ModelParameters::rhos, nullptr},
+    {KW_RHOS,   "rhos",   R,  NO_I, 2650.0f,  "kg/m3",  "density of the sediment", 1500.0f, 3000.0f, &ModelParameters::rhos, nullptr},
     {KW_POR,    "por",    R,  NO_I, 0.4f,     "-",      "porosity of the bed", 0.2f, 0.7f, &ModelParameters::por, nullptr},
     {KW_D50,    "d50",    R,  NO_I, 0.00025f, "m",      "median grain diameter of the sand", 0.00005f, 0.002f, &ModelParameters::d50, nullptr},
     {KW_D90,    "d90",    R,  NO_I, 0.0005f,  "m",      "90 % grain diameter of the sand", 0.00005f, 0.01f, &ModelParameters::d90, nullptr},

@@ -205,7 +205,7 @@ TEST(InputRules, WarningsGoToStandardErrorOnlyAndTheRunGoesOn) {
          "warning: d.inp:1: hsa holds 1 value but nwav gives 2 wave classes"},
         {"value outside the sensible range",
          {"'rhos  ' 5000.0\n"},
-         "warning: d.inp:1: rhos = 5000.0 kg/m3 is outside the sensible range 1000.0 to 3000.0 "
+         "warning: d.inp:1: rhos = 5000.0 kg/m3 is outside the sensible range 1500.0 to 3000.0 "
          "kg/m3"},
         {"schedule that loses its reports",
          {"'resfle' -1\n'deltat' 900.0\n"},

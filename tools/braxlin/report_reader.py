@@ -22,54 +22,40 @@ from pathlib import Path
 
 import numpy as np
 
+from .report_columns import REPORT_COLUMNS
+
 
 @dataclass(frozen=True)
 class Column:
     name: str  # the name in the report's column header
+    nc_name: str  # the variable in the NetCDF files
     blanks: int  # blanks before the field
     width: int
     decimals: int  # -1 for the integer point number
-    report_unit: str  # as in the report's units line
+    report_unit: str  # as in the report's units line, e.g. "(m/s)"; "" for none
     cf_unit: str
     long_name: str
 
-    @property
-    def nc_name(self) -> str:
-        return "USTAR" if self.name == "U*" else self.name
 
-
-# The 23 columns of a table row, 182 characters in all.
-COLUMNS: tuple[Column, ...] = (
-    Column("I", 0, 5, -1, "", "1", "grid point number"),
-    Column("X", 1, 9, 2, "(m)", "m", "distance along the profile from point 1"),
-    Column("ZB", 1, 8, 3, "(m)", "m", "initial bed level (positive upward)"),
-    Column("HARD", 1, 8, 3, "(m)", "m", "level of the hard layer (positive upward)"),
-    Column("DEPTH", 1, 7, 3, "(m)", "m", "water depth to the current bed"),
-    Column("BS", 1, 7, 3, "(m)", "m", "width of the streamtube"),
-    Column("UM", 1, 6, 3, "(m/s)", "m s-1", "mean velocity (positive in flood, negative in ebb)"),
-    Column("FI", 1, 5, 1, "(deg)", "degree", "angle of the velocity with the berm line (90 is along X)"),
-    Column("UME", 1, 6, 3, "(m/s)", "m s-1", "effective mean velocity (current, turbulence and waves)"),
-    Column("R", 1, 4, 2, "(-)", "1", "turbulence coefficient (1 means no extra turbulence)"),
-    Column("UMAX", 1, 5, 2, "(m/s)", "m s-1", "maximum orbital velocity of the waves at the bed"),
-    Column("U*", 1, 6, 3, "(m/s)", "m s-1", "bed shear velocity"),
-    Column("BLTEQ", 1, 8, 3, "(kg/s)", "kg s-1", "equilibrium bed load transport (magnitude)"),
-    Column("SLTEQ", 1, 9, 3, "(kg/s)", "kg s-1", "equilibrium suspended load transport (magnitude)"),
-    Column("SLT", 1, 9, 3, "(kg/s)", "kg s-1", "suspended load transport (magnitude)"),
-    Column("TLT", 1, 9, 3, "(kg/s)", "kg s-1", "total sand transport (magnitude)"),
-    Column("CMUDE", 1, 7, 3, "(kg/m3)", "kg m-3", "equilibrium mud concentration"),
-    Column("MLTEQ", 1, 7, 3, "(kg/s)", "kg s-1", "equilibrium mud load transport (magnitude)"),
-    Column("MLT", 1, 7, 3, "(kg/s)", "kg s-1", "mud load transport (magnitude)"),
-    Column("DMUD", 1, 7, 3, "(m)", "m", "thickness of the mud layer"),
-    Column("DSAND", 1, 7, 3, "(m)", "m", "thickness of the sand layer"),
-    Column("PMUD", 2, 5, 3, "(-)", "1", "mud fraction of the bed"),
-    Column("NEWZB", 1, 8, 3, "(m)", "m", "current bed level, lightly smoothed (positive upward)"),
+# The columns of a table row, from the program's column table.
+COLUMNS: tuple[Column, ...] = tuple(
+    Column(
+        name=c["name"],
+        nc_name=c["nc_name"],
+        blanks=c["blanks"],
+        width=c["width"],
+        decimals=c["decimals"],
+        report_unit=f"({c['unit']})" if c["unit"] else "",
+        cf_unit=c["cf_unit"],
+        long_name=c["description"],
+    )
+    for c in REPORT_COLUMNS
 )
 
 COLUMN_NAMES = tuple(c.name for c in COLUMNS)
 VALUE_COLUMNS = COLUMNS[1:]  # every column but the point number
 
 ROW_WIDTH = sum(c.blanks + c.width for c in COLUMNS)
-assert ROW_WIDTH == 182
 
 VERSION_PREFIX = "BRAXLIN-MS version: "
 MODEL_TIME_PREFIX = "*** MODEL TIME: "
@@ -305,7 +291,7 @@ def _row_fault(lines: _Lines, text: str) -> ReportError:
 
 def _read_rows(lines: _Lines, block_line: int) -> np.ndarray:
     """Reads table rows up to the empty line after the last one; returns
-    them as an array (rows, 23 columns) with NaN for missing values."""
+    them as an array (rows, one column per table column) with NaN for missing values."""
     first = lines.number
     rows: list[str] = []
     while True:

@@ -410,6 +410,10 @@ TEST(NetcdfOutput, RefusedOrStoppedRunLeavesAnEarlierFile) {
         EXPECT_NE(r.err.find("would replace the"), std::string::npos) << r.err;
         EXPECT_EQ(read_file("dune1.out"), "an earlier report\n") << name;
     }
+    const auto both = run_with_arguments({"--netcdf", "s", "--save-state", "s", "dune1", "1"});
+    EXPECT_EQ(both.status, 1);
+    EXPECT_EQ(both.err, "--netcdf and --save-state name the same file s\n");
+    EXPECT_EQ(read_file("dune1.out"), "an earlier report\n");
     // A file that cannot be created stops the run with one line.
     const auto r = run_with_arguments({"--netcdf", "no-such-dir/x.nc", "dune1", "1"});
     EXPECT_EQ(r.status, 1);

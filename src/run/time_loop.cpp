@@ -4,6 +4,8 @@
 // grid in the direction of the current, sums the boundary flux, updates the
 // bed and reports when the output schedule asks for it and at the last
 // step, after which the sediment balance closes the report.
+#include "run/time_loop.h"
+
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -18,7 +20,6 @@
 #include "report/profile_report.h"
 #include "run/grid_threads.h"
 #include "run/progress.h"
-#include "run/time_loop.h"
 #include "setup/input_rules.h"
 #include "sweep/flow_and_waves.h"
 #include "sweep/stream_constants.h"

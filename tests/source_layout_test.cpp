@@ -1,0 +1,128 @@
+// The layout of src/ keeps to its rules: the model (deck, set-up, forcing,
+// sweep, bed and the shared records) never includes the driver (run/) or the
+// outputs (report/), src/common includes nothing of the model, and every
+// header is named for its source: foo.h is declared by foo.cpp, which
+// includes it first. The header-only files are listed below, each with why.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace braxlin {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Headers with no source of their own.
+const std::set<std::string> HEADER_ONLY = {
+    "common/finding.h",         // a record of a finding
+    "forcing/angle_factors.h",  // one inline rule, shared by both forcings
+    "model/messages.h",         // the catalogue of console texts
+    "model/model_parameters.h", // the record of the keyword settings
+    "model/model_types.h",      // the profile state and the run's records
+    "model/run_recorder.h",     // an interface, implemented by the outputs
+    "run/run_options.h",        // the record of what a run is asked to do
+    "sweep/carry_pass.h",       // templates over the lane type
+    "sweep/lane_math.h",        // the float lane's helpers
+    "sweep/lane_vec8.h",        // the vector lane's helpers
+    "sweep/local_pass.h",       // templates over the lane type
+    "sweep/mud_transport.h",    // templates over the lane type
+    "sweep/sand_transport.h",   // templates over the lane type
+    "sweep/sweep_state.h",      // records of the sweep
+};
+
+// Folders of the model, which report upward only through interfaces they
+// are handed (model/run_recorder.h).
+const char* const MODEL_FOLDERS[] = {"deck", "setup", "forcing", "sweep", "bed", "model", "common"};
+
+struct SourceFile {
+    std::string name;                  // relative to src/, e.g. "sweep/sweep.cpp"
+    std::vector<std::string> includes; // the quoted includes, in order
+};
+
+std::vector<SourceFile> source_files() {
+    const fs::path src = test::source_path("src");
+    std::vector<SourceFile> files;
+    for (const auto& entry : fs::recursive_directory_iterator(src)) {
+        const std::string ext = entry.path().extension().string();
+        if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
+        SourceFile f;
+        f.name = fs::relative(entry.path(), src).generic_string();
+        const std::string text = test::read_file(entry.path().string());
+        size_t pos = 0;
+        while ((pos = text.find("#include \"", pos)) != std::string::npos) {
+            pos += 10;
+            const size_t end = text.find('"', pos);
+            if (end == std::string::npos) break;
+            f.includes.push_back(text.substr(pos, end - pos));
+        }
+        files.push_back(f);
+    }
+    std::sort(files.begin(), files.end(),
+              [](const SourceFile& a, const SourceFile& b) { return a.name < b.name; });
+    return files;
+}
+
+std::string folder_of(const std::string& name) {
+    return name.substr(0, name.find('/'));
+}
+
+bool is_program_main(const std::string& name) {
+    const std::string base = name.substr(name.rfind('/') + 1);
+    return base == "main.cpp" || (base.size() > 9 && base.ends_with("_main.cpp"));
+}
+
+TEST(SourceLayout, ModelIncludesNeitherRunNorReport) {
+    const std::vector<SourceFile> files = source_files();
+    ASSERT_FALSE(files.empty());
+    for (const SourceFile& f : files) {
+        const std::string folder = folder_of(f.name);
+        const bool model = std::find(std::begin(MODEL_FOLDERS), std::end(MODEL_FOLDERS), folder) !=
+                           std::end(MODEL_FOLDERS);
+        if (!model) continue;
+        for (const std::string& inc : f.includes) {
+            const std::string to = folder_of(inc);
+            EXPECT_TRUE(to != "run" && to != "report")
+                << f.name << " includes " << inc << ": the model reports upward only through "
+                << "an interface it is handed";
+            if (folder == "common") {
+                EXPECT_EQ(to, "common")
+                    << f.name << " includes " << inc << ": src/common knows nothing of the model";
+            }
+        }
+    }
+}
+
+TEST(SourceLayout, EveryHeaderIsNamedForItsSource) {
+    const std::vector<SourceFile> files = source_files();
+    std::set<std::string> names;
+    for (const SourceFile& f : files)
+        names.insert(f.name);
+    for (const SourceFile& f : files) {
+        if (f.name.ends_with(".h")) {
+            const std::string source = f.name.substr(0, f.name.size() - 2) + ".cpp";
+            if (HEADER_ONLY.count(f.name) != 0) {
+                EXPECT_EQ(names.count(source), 0u)
+                    << f.name << " is listed as header-only but has " << source;
+            } else {
+                EXPECT_EQ(names.count(source), 1u)
+                    << f.name << " has no " << source << "; rename it for the source that "
+                    << "defines it, or list it in HEADER_ONLY (" << __FILE__ << ") with why";
+            }
+        } else if (!is_program_main(f.name)) {
+            const std::string header = f.name.substr(0, f.name.size() - 4) + ".h";
+            EXPECT_TRUE(!f.includes.empty() && f.includes.front() == header)
+                << f.name << " does not include " << header << " first";
+        }
+    }
+    for (const std::string& h : HEADER_ONLY)
+        EXPECT_EQ(names.count(h), 1u) << h << " is listed as header-only but does not exist";
+}
+
+} // namespace
+} // namespace braxlin

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/finding.h"
+#include "deck/keyword_lint.h"
 
 namespace braxlin {
 
@@ -35,9 +36,5 @@ struct DeckCheckResult {
 // the deck is looked for beside the deck, where a run started in the
 // deck's directory finds it.
 DeckCheckResult check_deck(const std::string& deck_name);
-
-// The keyword (1-based table index) nearest to a name that matches none,
-// by edit distance ignoring case; 0 when none is near enough to suggest.
-int32_t nearest_keyword(std::string_view name);
 
 } // namespace braxlin

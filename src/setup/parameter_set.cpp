@@ -8,6 +8,7 @@
 
 #include "common/record_writer.h"
 #include "common/run_stop.h"
+#include "deck/keyword_lint.h"
 #include "deck/keyword_table.h"
 #include "deck/traject_table.h"
 #include "model/messages.h"
@@ -122,6 +123,10 @@ void set_up_model(InputFile& deck, OutputFile& report, SeriesFile& series, int32
     read_keyword_section(echo, deck, report, table, store, iret);
     if (iret > 0) write_line(report, " iret = " + std::to_string(iret));
     stop_on_reader_status(iret);
+    // Faults of form in the section (a misspelt name, a repeated keyword)
+    // are warnings of the run as of the checker.
+    std::vector<Finding> warnings;
+    lint_keyword_section(deck, warnings);
 
     copy_scalar_settings(store, params);
     // Lists too long are refused before any other file is touched.
@@ -144,7 +149,6 @@ void set_up_model(InputFile& deck, OutputFile& report, SeriesFile& series, int32
     rules.table = &traject;
     rules.mud_flag = mud_flag;
     rules.days = checks != nullptr ? checks->days : -1;
-    std::vector<Finding> warnings;
     apply_input_rules(rules, RulePhase::deck, warnings);
     if (checks != nullptr) checks->warnings = std::move(warnings);
 

@@ -21,7 +21,7 @@ using test::TempDir;
 using test::write_file;
 
 // The base keyword lines. A case's own keyword lines come first (lines 1,
-// 2, ...): the first entry of a keyword wins, so they replace these.
+// 2, ...) and replace the base lines of their keywords.
 const std::string BASE = "'deltat' 600.0\n"
                          "'resfle' 0\n"
                          "'hsa   ' 1 1.0\n"
@@ -38,13 +38,27 @@ const std::string L3 = "720 0.0 -0.5 90 90 1.0 6.0\n";
 
 struct Deck {
     std::string keywords;    // the case's own keyword lines
-    std::string row1 = ROW1; // on line 11 + the number of the case's lines
+    std::string row1 = ROW1; // on line 11 + the lines the case adds
     std::string row2 = ROW2;
     std::string series = ""; // with a series the deck runs in series mode
 };
 
+// The case's keyword lines, then the base lines of the keywords it leaves
+// out.
+std::string keyword_lines(const std::string& own) {
+    std::string text = own;
+    size_t start = 0;
+    while (start < BASE.size()) {
+        const size_t end = BASE.find('\n', start) + 1;
+        const std::string line = BASE.substr(start, end - start);
+        if (own.find(line.substr(0, 8)) == std::string::npos) text += line;
+        start = end;
+    }
+    return text;
+}
+
 std::string deck_text(const Deck& d) {
-    std::string text = d.keywords + BASE;
+    std::string text = keyword_lines(d.keywords);
     if (!d.series.empty()) text += "'table ' 1\n";
     text += "end\n<tab_1\n2\nx zb hard bs dx mud\n" + d.row1 + "\n" + d.row2 + "\n";
     if (!d.series.empty()) text += "<tab_2\ns.tss\n";
@@ -108,7 +122,7 @@ TEST(InputRules, RefusedValuesStopTheRunBeforeItsFirstStep) {
          "d.inp:2: tsa value 2 of 2 = 0.0 s is refused: a wave period must be greater than 0"},
         {"a wave class without a period",
          {"'hsa   ' 2 1.0 1.0\n'nwav  ' 2 1 2\n"},
-         "d.inp:6: tsa holds 1 value for the 2 wave classes of nwav: every wave class needs a "
+         "d.inp:5: tsa holds 1 value for the 2 wave classes of nwav: every wave class needs a "
          "period"},
         {"negative wave height",
          {"'hsa   ' 1 -1.0\n"},
@@ -207,6 +221,11 @@ TEST(InputRules, WarningsGoToStandardErrorOnlyAndTheRunGoesOn) {
          {"'rhos  ' 5000.0\n"},
          "warning: d.inp:1: rhos = 5000.0 kg/m3 is outside the sensible range 1500.0 to 3000.0 "
          "kg/m3"},
+        // The checker's findings of form are warnings of the run as well.
+        {"misspelt keyword",
+         {"'detlat' 5.0\n"},
+         "warning: d.inp:1: name 'detlat' matches no keyword; the entry is skipped; did you mean "
+         "'deltat'?"},
         {"schedule that loses its reports",
          {"'resfle' -1\n'deltat' 900.0\n"},
          "warning: d.inp:2: deltat = 900.0 s is not shorter than the 900.0 s between the "

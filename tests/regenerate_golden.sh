@@ -13,4 +13,4 @@ if [ ! -x "$tests" ]; then
     echo "$tests not found: build first (cmake --build $1)" >&2
     exit 1
 fi
-BRAXLIN_REGENERATE_GOLDEN=1 "$tests" --gtest_filter='Examples/Golden.*'
+BRAXLIN_REGENERATE_GOLDEN=1 "$tests" --gtest_filter='Examples/Golden.ScalarPath*'

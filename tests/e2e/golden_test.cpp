@@ -120,6 +120,8 @@ TEST_P(Golden, ScalarPathMatchesGoldenFiles) {
 // has it) over the examples' whole length.
 TEST_P(Golden, DefaultPathWithinOneUnit) {
     if (!vector_sweep_available()) GTEST_SKIP() << "the default path is the scalar path here";
+    // The golden files hold the scalar path's results; only that test writes them.
+    if (regenerating_golden()) GTEST_SKIP() << "golden files are made on the scalar path";
     use_default_sweep();
     run_example(GetParam(), Agreement::one_unit);
 }

@@ -176,6 +176,16 @@ int run_program(const RunOptions& options, std::FILE* console_in, std::FILE* con
             console_line(console_err, finding_text(w));
 
         if (!options.restart.empty()) check_state_fits(saved, options.restart, nx, params->deltat);
+        // Nor may they replace the forcing series the deck names.
+        for (const std::string* series_name : {&files.series.in.name, &files.series.out.name}) {
+            if (series_name->empty()) continue;
+            for (auto [option, name] : {std::pair{"--netcdf", &options.netcdf},
+                                        std::pair{"--save-state", &options.save_state}}) {
+                if (!name->empty() && (*name == *series_name || same_file(*name, *series_name)))
+                    stop_run(std::string(option) + " " + *name +
+                             " would replace the time series file");
+            }
+        }
 
         std::unique_ptr<RunRecorder> netcdf;
         if (!options.netcdf.empty()) {

@@ -414,6 +414,20 @@ TEST(NetcdfOutput, RefusedOrStoppedRunLeavesAnEarlierFile) {
     EXPECT_EQ(both.status, 1);
     EXPECT_EQ(both.err, "--netcdf and --save-state name the same file s\n");
     EXPECT_EQ(read_file("dune1.out"), "an earlier report\n");
+    // Nor the forcing series a deck reads or writes.
+    test::copy_source_file("examples/roundtrip/write.inp", "write.inp");
+    test::copy_source_file("examples/roundtrip/read.inp", "read.inp");
+    ASSERT_EQ(run_with_arguments({"-q", "write", "1"}).status, 0);
+    const std::string series = read_file("tide.tss");
+    for (const char* id : {"write", "read"}) {
+        for (const char* option : {"--netcdf", "--save-state"}) {
+            const auto s = run_with_arguments({option, "tide.tss", id, "1"});
+            EXPECT_EQ(s.status, 1) << id << option;
+            EXPECT_EQ(s.err,
+                      std::string(option) + " tide.tss would replace the time series file\n");
+            EXPECT_EQ(read_file("tide.tss"), series);
+        }
+    }
     // A file that cannot be created stops the run with one line.
     const auto r = run_with_arguments({"--netcdf", "no-such-dir/x.nc", "dune1", "1"});
     EXPECT_EQ(r.status, 1);

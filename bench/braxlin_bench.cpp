@@ -29,6 +29,7 @@
 #include "bed/bed_slope.h"
 #include "bed/bed_update.h"
 #include "common/text_file.h"
+#include "common/version.h"
 #include "forcing/analytic_forcing.h"
 #include "forcing/time_series_file.h"
 #include "model/model_parameters.h"
@@ -53,7 +54,7 @@ constexpr double STEPS_PER_DAY = 86400.0 / 4.0;
 
 // A working directory with the deck of `points` points.
 fs::path deck_dir(int points) {
-    const fs::path dir = fs::temp_directory_path() / ("braxlin_bench_" + std::to_string(points));
+    fs::path dir = fs::temp_directory_path() / ("braxlin_bench_" + std::to_string(points));
     fs::create_directories(dir);
     const std::string name = "bench" + std::to_string(points) + ".inp";
     fs::copy_file(fs::path(BRAXLIN_BENCH_DECKS) / name, dir / name,

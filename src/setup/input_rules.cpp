@@ -25,6 +25,17 @@ namespace {
 // and each tidal-cycle block spans as long (s).
 constexpr float BLOCK_SPAN = 12.0f * 3600.0f;
 
+// Ceilings far beyond any sea, below which the single-precision transport
+// formulas (powers 1.5 and 2.4 of the mobility, the square of the wave
+// period) stay finite.
+constexpr float VELOCITY_CEILING = 50.0f; // m/s
+constexpr float HEIGHT_CEILING = 100.0f;  // m
+constexpr float PERIOD_CEILING = 1000.0f; // s
+constexpr float GAME_CEILING = 1000.0f;
+// The along-berm velocity scales with (h / href)^(rnp / 2): beyond this
+// exponent a profile of deep and nearly dry points overflows it.
+constexpr float RNP_CEILING = 5.0f;
+
 const ModelParameters& P(const RuleInput& in) {
     return *in.params;
 }
@@ -196,6 +207,39 @@ void check_game(const RuleInput& in, const InputRule& r, std::vector<Finding>& o
     if (P(in).game < 0.0f) refuse_keyword(in, r, out, KW_GAME, P(in).game);
 }
 
+// Magnitudes beyond the ceilings above. The markers of a wave climate left
+// out (9999.9) are warned about, not refused: the model takes them as
+// specified, and finitely.
+void check_velocities(const RuleInput& in, const InputRule& r, std::vector<Finding>& out) {
+    if (!analytic(in)) return;
+    if (!(std::fabs(P(in).amp_v) <= VELOCITY_CEILING))
+        refuse_keyword(in, r, out, KW_AMP_V, P(in).amp_v);
+    if (!(std::fabs(P(in).vcons) <= VELOCITY_CEILING))
+        refuse_keyword(in, r, out, KW_VCONS, P(in).vcons);
+    if (P(in).amp_h2 > 0.0f && !(std::fabs(P(in).amp_v2) <= VELOCITY_CEILING))
+        refuse_keyword(in, r, out, KW_AMP_V2, P(in).amp_v2);
+}
+
+void check_wave_ceilings(const RuleInput& in, const InputRule& r, std::vector<Finding>& out) {
+    if (!analytic(in)) return;
+    for (int32_t j = 1; j <= std::min(classes_in_use(in), P(in).hsa_count); ++j) {
+        if (P(in).hsa[j] > HEIGHT_CEILING && given(in, KW_HSA))
+            refuse_keyword(in, r, out, KW_HSA, P(in).hsa[j], 0, j, P(in).hsa_count);
+    }
+    for (int32_t j = 1; j <= std::min(classes_in_use(in), P(in).tsa_count); ++j) {
+        if (P(in).tsa[j] > PERIOD_CEILING && given(in, KW_TSA))
+            refuse_keyword(in, r, out, KW_TSA, P(in).tsa[j], 0, j, P(in).tsa_count);
+    }
+}
+
+void check_game_ceiling(const RuleInput& in, const InputRule& r, std::vector<Finding>& out) {
+    if (P(in).game > GAME_CEILING) refuse_keyword(in, r, out, KW_GAME, P(in).game);
+}
+
+void check_rnp(const RuleInput& in, const InputRule& r, std::vector<Finding>& out) {
+    if (!(std::fabs(P(in).rnp) <= RNP_CEILING)) refuse_keyword(in, r, out, KW_RNP, P(in).rnp);
+}
+
 // A run of days > 0 steps with deltat; 0 days is the set-up-only run.
 void check_deltat(const RuleInput& in, const InputRule& r, std::vector<Finding>& out) {
     if (in.days == 0) return;
@@ -256,6 +300,17 @@ void check_series_tp(const RuleInput& in, const InputRule& r, std::vector<Findin
 void check_series_hs(const RuleInput& in, const InputRule& r, std::vector<Finding>& out) {
     for (int32_t i = 1; i <= in.series->n; ++i) {
         if (in.series->hs[i] < 0.0f) refuse_series(in, r, out, i, "Hs", in.series->hs[i], "m");
+    }
+}
+
+void check_series_ceilings(const RuleInput& in, const InputRule& r, std::vector<Finding>& out) {
+    for (int32_t i = 1; i <= in.series->n; ++i) {
+        if (!(std::fabs(in.series->velocity[i]) <= VELOCITY_CEILING))
+            refuse_series(in, r, out, i, "velocity", in.series->velocity[i], "m/s");
+        if (in.series->hs[i] > HEIGHT_CEILING)
+            refuse_series(in, r, out, i, "Hs", in.series->hs[i], "m");
+        if (in.series->tp[i] > PERIOD_CEILING)
+            refuse_series(in, r, out, i, "Tp", in.series->tp[i], "s");
     }
 }
 
@@ -536,6 +591,12 @@ const std::vector<InputRule>& input_rules() {
         {"wsmud", REFUSE, DECK, "wsmud < 0 with mud on", "wsmud must be 0 or more", check_wsmud},
         {"alfad", REFUSE, DECK, "alfad < 0", "alfad must be 0 or more", check_alfad},
         {"game", REFUSE, DECK, "game < 0", "game must be 0 or more", check_game},
+        {"amp_v, vcons, amp_v2", REFUSE, DECK, "|value| > 50 m/s (analytic modes; amp_v2 while amp_h2 > 0)",
+         "a velocity must lie within 50 m/s", check_velocities},
+        {"hsa, tsa", REFUSE, DECK, "hsa > 100 m or tsa > 1000 s in a wave class of nwav (analytic modes)",
+         "a wave height must lie within 100 m and a period within 1000 s", check_wave_ceilings},
+        {"game", REFUSE, DECK, "game > 1000", "game must not exceed 1000", check_game_ceiling},
+        {"rnp", REFUSE, DECK, "|rnp| > 5", "rnp must lie from -5 to 5", check_rnp},
         {"deltat", REFUSE, DECK, "deltat <= 0 with days > 0", "deltat must be greater than 0", check_deltat},
         {"deltat", REFUSE, DECK, "days > 0 and deltat longer than the run (no step at all)",
          "deltat must not be longer than the run", check_deltat_run},
@@ -547,6 +608,9 @@ const std::vector<InputRule>& input_rules() {
          with_series<check_series_tp>},
         {"series line", REFUSE, SERIES, "Hs < 0", "a wave height must be 0 or more",
          with_series<check_series_hs>},
+        {"series line", REFUSE, SERIES, "|velocity| > 50 m/s, Hs > 100 m or Tp > 1000 s",
+         "a velocity must lie within 50 m/s, a wave height within 100 m and a period within 1000 s",
+         with_series<check_series_ceilings>},
         {"series line", REFUSE, SERIES, "alfa_f or alfa_e outside (0, 180)",
          "an angle must lie between 0 and 180 degrees, both excluded", with_series<check_series_angles>},
 

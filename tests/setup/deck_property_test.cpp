@@ -1,10 +1,9 @@
 // A property of the model over the decks it accepts: a deck that the input
 // rules do not refuse never puts a value that is not finite into its report,
-// and its bed never cuts into its hard layer. Decks are generated from a fixed seed over the accepted
-// domain, every keyword at its default, at either end of its sensible range
-// or in between, with profiles, wave climates, schedules and series of the
-// same kind; each runs in-process through the set-up and the time loop and
-// is checked at every step.
+// and its bed never cuts into its hard layer. Decks are generated from a fixed seed over the
+// accepted domain, every keyword at its default, at either end of its sensible range or in between,
+// with profiles, wave climates, schedules and series of the same kind; each runs in-process through
+// the set-up and the time loop and is checked at every step.
 //
 // BRAXLIN_PROPERTY_DECKS sets the number of decks (the sanitizer stage of
 // CI runs a larger sweep); a failure names the deck's number and keeps its
@@ -116,6 +115,8 @@ GeneratedDeck generate(Generator& g) {
         {"rnp", "0"},      {"bh", "50"},        {"ro", "10"},        {"gambh1", "0"},
         {"pmud", "-1"},    {"ucmud", "0"},      {"gamb", "10"},      {"gams", "10"},
         {"rncr", "5"},     {"vcons", "-3"},     {"xrfld", "0"},      {"xrebb", "100000"},
+        {"amp_v", "50"},   {"vcons", "50"},     {"game", "1000"},    {"rnp", "5"},
+        {"rnp", "-5"},     {"amp_h", "0"},      {"amp_v", "0"},
     };
     for (int32_t e = 0; e < 3; ++e) {
         if (!g.chance(0.3)) continue;
@@ -125,6 +126,12 @@ GeneratedDeck generate(Generator& g) {
     for (const KeywordInfo& info : MODEL_KEYWORDS) {
         if (info.real_field == nullptr && info.int_field == nullptr) continue;
         if (info.index == KW_TABLE || info.index == KW_DELTAT) continue;
+        // The second tide's period is refused at 0 while amp_h2 > 0; it is
+        // given a period so that most such decks run.
+        if (info.index == KW_T_PER2) {
+            deck += test::keyword_line(info.name, real_text(g.uniform(1.0f, 1000.0f)));
+            continue;
+        }
         scalar_keyword(g, info, deck);
     }
     // The wave climate: one to three classes, heights and periods in range.
@@ -134,9 +141,9 @@ GeneratedDeck generate(Generator& g) {
     std::string nwav = hsa;
     for (int32_t j = 1; j <= classes; ++j) {
         hsa += ' ';
-        hsa += real_text(g.chance(0.2) ? 0.0f : g.uniform(0.0f, 15.0f));
+        hsa += real_text(g.chance(0.2) ? 0.0f : (g.chance(0.05) ? 100.0f : g.uniform(0.0f, 15.0f)));
         tsa += ' ';
-        tsa += real_text(g.uniform(1.0f, 30.0f));
+        tsa += real_text(g.chance(0.05) ? 1000.0f : g.uniform(1.0f, 30.0f));
         nwav += ' ';
         nwav += std::to_string(j);
     }

@@ -127,6 +127,12 @@ TEST(InputRules, RefusedValuesStopTheRunBeforeItsFirstStep) {
         {"negative wave height",
          {"'hsa   ' 1 -1.0\n"},
          "d.inp:1: hsa = -1.0 m is refused: a wave height must be 0 or more"},
+        {"a current beyond any sea",
+         {"'amp_v ' 60.0\n"},
+         "d.inp:1: amp_v = 60.0 m/s is refused: a velocity must lie within 50 m/s"},
+        {"depth exponent that overflows the along-berm velocity",
+         {"'rnp   ' 10.0\n"},
+         "d.inp:1: rnp = 10.0 is refused: rnp must lie from -5 to 5"},
         {"negative fall velocity",
          {"'wsand ' -0.01\n"},
          "d.inp:1: wsand = -0.01 m/s is refused: wsand must be 0 or more"},
@@ -152,6 +158,10 @@ TEST(InputRules, RefusedValuesStopTheRunBeforeItsFirstStep) {
          {"", ROW1, ROW2, SERIES_HEAD + "0 0.0 0.5 90 90 1.0 0.0\n" + L2 + L3},
          "s.tss:4: time series line 1: Tp = 0.0 s is refused: a wave period must be greater "
          "than 0"},
+        {"series wave beyond any sea",
+         {"", ROW1, ROW2, SERIES_HEAD + L1 + "360 1.0 0.0 90 90 200.0 6.0\n" + L3},
+         "s.tss:5: time series line 2: Hs = 200.0 m is refused: a velocity must lie within 50 m/s, "
+         "a wave height within 100 m and a period within 1000 s"},
         {"series angle zero",
          {"", ROW1, ROW2, SERIES_HEAD + L1 + "360 1.0 0.0 0 90 1.0 6.0\n" + L3},
          "s.tss:5: time series line 2: alfa_f = 0.0 degree is refused: an angle must lie between "

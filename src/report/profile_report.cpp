@@ -6,11 +6,11 @@
 #include "report/profile_report.h"
 
 #include <cmath>
-#include <iterator>
 #include <span>
 #include <string>
 
 #include "common/record_writer.h"
+#include "report/number_row.h"
 #include "report/report_columns.h"
 
 namespace braxlin {
@@ -52,20 +52,27 @@ void write_block_head(OutputFile& report, float level, float dstar, float ucr, f
 
 // The rows of points 1..nx.
 void write_rows(OutputFile& report, int32_t nx, const ProfileState& s, float gamsb) {
-    static const std::string row_list = row_edit_list();
-    static const EditList row = parse_edit_list(row_list);
+    // The rows take most of a report's time: they are written by the
+    // number row writer, which writes the bytes of the edit list without
+    // interpreting it for every row.
+    static const NumberRow layout = number_row(profile_row_edit_list());
     float v[ROW_VALUES];
+    char line[RECORD_CAPACITY];
     for (int32_t i = 1; i <= nx; ++i) {
         row_values(s, nx, i, gamsb, v);
-        const RecordValue values[] = {i,     v[0],  v[1],  v[2],  v[3],  v[4],  v[5],  v[6],
-                                      v[7],  v[8],  v[9],  v[10], v[11], v[12], v[13], v[14],
-                                      v[15], v[16], v[17], v[18], v[19], v[20], v[21]};
-        static_assert(std::size(values) == ROW_COLUMN_COUNT, "one value per report column");
-        write_record(report, row, std::span<const RecordValue>(values));
+        const int32_t n = format_number_row(layout, i, v, line);
+        write_line(report, std::string_view(line, static_cast<size_t>(n)));
     }
 }
 
 } // namespace
+
+const EditList& profile_row_edit_list() {
+    // The list's text must outlive the parsed list (its items point into it).
+    static const std::string text = row_edit_list();
+    static const EditList row = parse_edit_list(text);
+    return row;
+}
 
 void write_legend(OutputFile& report) {
     static const EditList heading = parse_edit_list("(/, /, '      ****** LEGENDA ******', /)");

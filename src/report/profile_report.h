@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "common/record_writer.h"
 #include "common/text_file.h"
 #include "model/model_parameters.h"
 #include "model/model_types.h"
@@ -18,6 +19,10 @@ void report_block(OutputFile& report, int32_t step, double t, float level, int32
                   const ModelParameters& params);
 
 void write_legend(OutputFile& report);
+
+// The edit list of a row of the profile table: the point number and the
+// 22 value columns.
+const EditList& profile_row_edit_list();
 // The model time (s, the exact step count times deltat) as days, hours,
 // minutes and seconds.
 void model_time_line(double t, OutputFile& report);

@@ -98,6 +98,38 @@ TEST(CommandLine, CompletionOffersEveryOptionOfTheHelp) {
     EXPECT_NE(r.out.find("-C) COMPREPLY=($(compgen -d"), std::string::npos) << r.out;
 }
 
+// The script works in bash: options, folders after -C, decks for ID.
+TEST(CommandLine, CompletionScriptCompletesInBash) {
+    TempDir dir;
+    write_file("braxlin.bash", run_with_arguments({"--bash-completion"}).out);
+    write_file("abc.inp", MINIMAL_DECK);
+    write_file("abd.txt", "");
+    ASSERT_EQ(::mkdir("cases", 0755), 0);
+    struct Case {
+        const char* words; // the words of the command line, the last one being completed
+        const char* offered;
+    } cases[] = {{"braxlin --net", "--netcdf --netcdf-every"},
+                 {"braxlin ab", "abc"},
+                 {"braxlin -C ca", "cases"},
+                 {"braxlin --threads ''", ""},
+                 {"braxlin --restart abd", "abd.txt"}};
+    for (const Case& c : cases) {
+        write_file("complete.sh", std::string("source ./braxlin.bash\nCOMP_WORDS=(") + c.words +
+                                      ")\nCOMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n_braxlin\n"
+                                      "echo \"${COMPREPLY[*]}\"\n");
+        const std::string command = "bash ./complete.sh";
+        std::FILE* p = ::popen(command.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string got;
+        char buf[256];
+        size_t n = 0;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            got.append(buf, n);
+        EXPECT_EQ(::pclose(p), 0) << c.words;
+        EXPECT_EQ(got, std::string(c.offered) + "\n") << c.words;
+    }
+}
+
 TEST(CommandLine, UsageErrorsAreOneLineWithStatusTwo) {
     TempDir dir;
     write_file("p.inp", MINIMAL_DECK);

@@ -17,32 +17,36 @@ namespace braxlin {
 // FSAND(1) and FSAND(nx) are set to 1; the end points are otherwise left as
 // they are, and a grid of fewer than 3 points has no interior.
 //
-// DRY marks the dry points of the step (1 = dry). A dry interior point keeps
-// its bed, with FSAND 0, and the transport between a dry point and its
-// neighbours is 0. Where a layer cannot supply what the transports would
-// take from it, the transport out of the point is cut to what the layer
-// held (the layer ends at 0) and the point downstream receives that much.
+// REGIME marks the points of the step as the sweep found them (POINT_DEEP,
+// POINT_DRY, POINT_SHALLOW) and DEPTH holds their water depths. The faces
+// between the points carry the transports as bed_faces.h says: nothing next
+// to a dry point (a dry interior point keeps its bed, with FSAND 0). Where a
+// layer cannot supply what the transports would take from it, the transport
+// out of the point is cut to what the layer held (the layer ends at 0) and
+// the point downstream receives that much.
 //
 // Returns the net sediment transport out of the interior through its two
 // ends (kg/s, sand and mud): what the step took from the interior per second.
 float bed_update(int32_t nx, float rhod, float deltat, const float* X, const float* BSEFF,
                  float velocity, float* NEWZB, const float* HARD, float* FSAND, const float* QSAND,
-                 const float* MLT, float* DSAND, float* DMUD, float* PMUD, const uint8_t* DRY);
+                 const float* MLT, float* DSAND, float* DMUD, float* PMUD, const uint8_t* REGIME,
+                 const float* DEPTH);
 
 // The same step on a grid cut into segments (the threads of a run), with
 // the same results. bed_layer_runs_out_part tells whether a layer of an
 // interior point of lo..hi cannot supply the step's demand. When no segment
 // has such a point, each segment takes bed_update_part, in any order (it
-// reads the transports and dry marks of the neighbours just outside the
-// segment); otherwise the whole grid takes bed_update, whose cut transports
-// make the points depend on each other along the current.
+// reads the transports, regimes and depths of the neighbours on both sides
+// just outside the segment); otherwise the whole grid takes bed_update,
+// whose cut transports make the points depend on each other along the
+// current.
 bool bed_layer_runs_out_part(int32_t nx, int32_t lo, int32_t hi, float rhod, float deltat,
                              const float* X, const float* BSEFF, float velocity, const float* QSAND,
                              const float* MLT, const float* DSAND, const float* DMUD,
-                             const uint8_t* DRY);
+                             const uint8_t* REGIME, const float* DEPTH);
 void bed_update_part(int32_t nx, int32_t lo, int32_t hi, float rhod, float deltat, const float* X,
                      const float* BSEFF, float velocity, float* NEWZB, const float* HARD,
                      float* FSAND, const float* QSAND, const float* MLT, float* DSAND, float* DMUD,
-                     float* PMUD, const uint8_t* DRY);
+                     float* PMUD, const uint8_t* REGIME, const float* DEPTH);
 
 } // namespace braxlin

@@ -98,12 +98,12 @@ void GridThreads::worker(int32_t k) {
     }
 }
 
-void GridThreads::run_step(const GridStep& step) {
+BedStepCheck GridThreads::run_step(const GridStep& step) {
     step_ = step;
     const int32_t n = threads();
     if (n == 1) {
         segment_step(0, 0);
-        return;
+        return state_[0].unsound;
     }
     unfinished_.store(n - 1, std::memory_order_relaxed);
     const uint64_t number = started_.fetch_add(1) + 1;
@@ -115,6 +115,12 @@ void GridThreads::run_step(const GridStep& step) {
         else
             std::this_thread::yield();
     }
+    // The first unsound point of the grid: that of the first segment that
+    // has one.
+    for (int32_t k = 0; k < n; ++k)
+        if (state_[static_cast<size_t>(k)].unsound.point != 0)
+            return state_[static_cast<size_t>(k)].unsound;
+    return BedStepCheck{};
 }
 
 void GridThreads::segment_step(int32_t k, uint64_t number) {
@@ -147,43 +153,47 @@ void GridThreads::segment_step(int32_t k, uint64_t number) {
     mine.carried.store(number, std::memory_order_release);
 
     if (last == 0) {
-        bed_update(nx_, w.rhod, w.deltat, ps.X, ps.BSEFF, w.velocity, ps.NEWZB, ps.HARD, ps.FSAND,
-                   ps.QSAND, ps.MLT, ps.DSAND, ps.DMUD, ps.PMUD, sw.dry);
+        mine.unsound = check_bed_step(nx_, w.rhod, w.deltat, ps.X, ps.BSEFF, w.velocity, ps.QSAND,
+                                      ps.MLT, sw.regime, ps.DEPTH);
+        if (mine.unsound.point == 0)
+            bed_update(nx_, w.rhod, w.deltat, ps.X, ps.BSEFF, w.velocity, ps.NEWZB, ps.HARD,
+                       ps.FSAND, ps.QSAND, ps.MLT, ps.DSAND, ps.DMUD, ps.PMUD, sw.regime, ps.DEPTH);
         return;
     }
 
-    // The bed update of a point reads the dry marks of both neighbours and
-    // the transports across the interval on one side: upstream of it, except
-    // in slack water (velocity 0), where the sweep runs as in flood and the
-    // update takes the interval ahead.
+    // The bed update and the check of a point read the transports, regimes
+    // and depths of both neighbours (the faces of shallow water compare the
+    // transports on both sides): the segments on either side must have
+    // carried their loads.
     const int32_t ahead = k < last ? k + 1 : -1;
     const int32_t behind = k - 1;
-    if (ahead >= 0) {
-        const bool reads_carry = w.velocity <= 0.0f && st.flood;
-        wait_for(reads_carry ? state_[static_cast<size_t>(ahead)].carried
-                             : state_[static_cast<size_t>(ahead)].local,
-                 number);
-    }
-    if (behind >= 0) wait_for(state_[static_cast<size_t>(behind)].local, number);
+    if (ahead >= 0) wait_for(state_[static_cast<size_t>(ahead)].carried, number);
+    if (behind >= 0) wait_for(state_[static_cast<size_t>(behind)].carried, number);
     mine.runs_out =
         bed_layer_runs_out_part(nx_, seg.lo, seg.hi, w.rhod, w.deltat, ps.X, ps.BSEFF, w.velocity,
-                                ps.QSAND, ps.MLT, ps.DSAND, ps.DMUD, sw.dry);
+                                ps.QSAND, ps.MLT, ps.DSAND, ps.DMUD, sw.regime, ps.DEPTH);
+    mine.unsound = check_bed_step_part(nx_, seg.lo, seg.hi, w.rhod, w.deltat, ps.X, ps.BSEFF,
+                                       w.velocity, ps.QSAND, ps.MLT, sw.regime, ps.DEPTH);
     mine.checked.store(number, std::memory_order_release);
 
-    // Every segment has checked its layers (so every slope, which reads the
-    // beds of the neighbours, is done as well).
+    // Every segment has checked its layers and its stability (so every
+    // slope, which reads the beds of the neighbours, is done as well).
     bool any = false;
+    bool unsound = false;
     for (int32_t j = 0; j <= last; ++j) {
         const SegmentState& other = state_[static_cast<size_t>(j)];
         wait_for(other.checked, number);
         any = any || other.runs_out;
+        unsound = unsound || other.unsound.point != 0;
     }
+    if (unsound) return;
     if (!any) {
         bed_update_part(nx_, seg.lo, seg.hi, w.rhod, w.deltat, ps.X, ps.BSEFF, w.velocity, ps.NEWZB,
-                        ps.HARD, ps.FSAND, ps.QSAND, ps.MLT, ps.DSAND, ps.DMUD, ps.PMUD, sw.dry);
+                        ps.HARD, ps.FSAND, ps.QSAND, ps.MLT, ps.DSAND, ps.DMUD, ps.PMUD, sw.regime,
+                        ps.DEPTH);
     } else if (k == 0) {
         bed_update(nx_, w.rhod, w.deltat, ps.X, ps.BSEFF, w.velocity, ps.NEWZB, ps.HARD, ps.FSAND,
-                   ps.QSAND, ps.MLT, ps.DSAND, ps.DMUD, ps.PMUD, sw.dry);
+                   ps.QSAND, ps.MLT, ps.DSAND, ps.DMUD, ps.PMUD, sw.regime, ps.DEPTH);
     }
 }
 

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bed/bed_stability.h"
 #include "model/model_types.h"
 #include "sweep/sweep.h"
 #include "sweep/sweep_state.h"
@@ -61,8 +62,11 @@ class GridThreads {
     int32_t threads() const { return static_cast<int32_t>(segments_.size()); }
 
     // The bed slope (when on), the sweep and the bed update of one step, on
-    // every segment; returns when all are done.
-    void run_step(const GridStep& step);
+    // every segment; returns when all are done. Before the bed update every
+    // segment checks its points (check_bed_step_part); when one is unsound
+    // no bed changes, and the first unsound point of the grid is returned
+    // (point 0 when the step was sound and the bed is updated).
+    BedStepCheck run_step(const GridStep& step);
 
   private:
     // What a segment hands on and shows the others in a step; each on its
@@ -73,6 +77,7 @@ class GridThreads {
         std::atomic<uint64_t> checked{0}; // step number whose layers are checked
         CarriedLoads out;                 // loads at the segment's last point
         bool runs_out = false;            // a layer of the segment runs out this step
+        BedStepCheck unsound;             // the segment's first unsound point this step
     };
 
     void worker(int32_t k);

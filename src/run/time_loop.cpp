@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "bed/bed_stability.h"
 #include "bed/sediment_balance.h"
 #include "common/record_writer.h"
 #include "common/run_stop.h"
@@ -184,7 +185,8 @@ void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState
         work.rhod = sc.rhod;
         work.deltat = params.deltat;
         work.velocity = forcing.velocity;
-        grid.run_step(work);
+        const BedStepCheck check = grid.run_step(work);
+        if (check.point != 0) stop_run(unstable_step_message(time, check, ps.X));
         add_boundary_flux(flux_sum, nx, ps);
 
         if (report)

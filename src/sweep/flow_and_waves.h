@@ -10,6 +10,15 @@
 // path eight points at once. A dry point (water depth below DRY_DEPTH, or a
 // roughness value C' that is not positive) carries no current or waves; its
 // values are selected at the end, after the formulas of a wet point.
+//
+// Shallow water: the continuity velocity Q / (BS h) grows without bound as
+// the depth shrinks, but a section cannot pass its discharge subcritically
+// faster than the critical velocity sqrt(g h). Where the current would be
+// faster, the excess discharge leaves the streamtube: the velocity is held
+// at sqrt(g h) with its direction kept, and the flow width, effective width
+// and path factor stay those of the full discharge. The orbital velocity of
+// the waves at the bed is held at sqrt(g h) as well (a wave that would move
+// the water faster breaks). Below Froude number 1 nothing changes.
 #pragma once
 
 #include <cstdint>
@@ -47,19 +56,21 @@ template <class L> using LaneMask = decltype(std::declval<L>() < std::declval<L>
 // Flow and waves at a point.
 template <class L> struct FlowAtPoint {
     LaneMask<L> dry;
-    L h;      // water depth (m)
-    L log_h;  // log10 of the water depth (0 at a dry point)
-    L cprime; // roughness value C' (0 at a dry point)
-    L ux;     // velocity along X, with the sign of the current (m/s)
-    L um;     // magnitude of the velocity (m/s)
-    L fi;     // angle of the current with the berm line (deg)
-    L bseff;  // effective width of the streamtube (m)
-    L umax;   // orbital velocity at the bed (m/s)
-    L ume;    // effective velocity (m/s)
-    L ustar;  // bed shear velocity (m/s)
-    L width;  // flow width W across the current (m)
-    L path;   // path length along the current per unit X
-    L theta;  // Shields parameter (first bed-load formula, else 0)
+    LaneMask<L> shallow; // wet, with the transports tapered or the current held
+    L h;                 // water depth (m)
+    L log_h;             // log10 of the water depth (0 at a dry point)
+    L cprime;            // roughness value C' (0 at a dry point)
+    L ux;                // velocity along X, with the sign of the current (m/s)
+    L um;                // magnitude of the velocity, at most sqrt(g h) (m/s)
+    L fi;                // angle of the current with the berm line (deg)
+    L bseff;             // effective width of the streamtube (m)
+    L umax;              // orbital velocity at the bed (m/s)
+    L ume;               // effective velocity (m/s)
+    L ustar;             // bed shear velocity (m/s)
+    L width;             // flow width W across the current (m)
+    L path;              // path length along the current per unit X
+    L theta;             // Shields parameter (first bed-load formula, else 0)
+    L taper;             // share of the full sediment transport the depth allows (0 to 1)
 };
 
 // Angle of the current with the berm line (deg), signed like ux.
@@ -90,19 +101,31 @@ FlowAtPoint<L> flow_and_waves_at(const StreamConstants& rc, const SweepStep& st,
     if (st.along_berm)
         uy = st.velocity_cos * pow_ratio_(h, log_h, L(st.href), L(st.log10_href), rc.rnp_half) *
              (ci / st.c1);
-    const L um = sqrt_(ux * ux + uy * uy);
+    const L um_full = sqrt_(ux * ux + uy * uy);
     const L abs_ux = abs_(ux);
 
     // Where the current is practically zero the point takes the angle of the
     // inflow point, the full width and the path factor 1 / sin a.
-    const M moving = um > SLACK_VELOCITY;
+    const M moving = um_full > SLACK_VELOCITY;
     L fi = st.fi_inflow;
-    if (with_angle) fi = select(moving, current_angle(ux, um), L(st.fi_inflow));
+    if (with_angle) fi = select(moving, current_angle(ux, um_full), L(st.fi_inflow));
     // Width across the current through which the discharge passes.
-    const L w = select(moving, abs_(st.q / (um * h)), bs);
+    const L w = select(moving, abs_(st.q / (um_full * h)), bs);
     const L bs_slack = bs / st.sin_a;
-    const L bseff = select(moving, (um / abs_ux) * w, bs_slack);
-    const L p = select(um < SLACK_VELOCITY, L(st.path_slack), um / abs_ux);
+    const L bseff = select(moving, (um_full / abs_ux) * w, bs_slack);
+    const L p = select(um_full < SLACK_VELOCITY, L(st.path_slack), um_full / abs_ux);
+
+    // The velocity bound of shallow water (see above).
+    const L critical = sqrt_(GRAVITY * h);
+    const M supercritical = um_full > critical;
+    const L um = select(supercritical, critical, um_full);
+    const L ux_held = select(supercritical, ux * (critical / um_full), ux);
+
+    // The share of the sediment transport between the dry depth and the
+    // sediment threshold depth; NaN depths give 0.
+    const L share = (h - DRY_DEPTH) * (1.0f / (SEDIMENT_DEPTH - DRY_DEPTH));
+    L taper = select(share < 1.0f, share, L(1.0f));
+    taper = select(share > 0.0f, taper, L(0.0f));
 
     // Wave number from an explicit approximation of the dispersion
     // relation, then the orbital velocity amplitude at the bed. Without
@@ -112,6 +135,7 @@ FlowAtPoint<L> flow_and_waves_at(const StreamConstants& rc, const SweepStep& st,
         const L k0h = h / st.lk;
         const L kh = k0h / pow_(1.0f - exp_(-pow_1_25_(k0h)), 0.4f);
         umax = st.pi_hs / (st.tp * sinh_(kh));
+        umax = select(umax > critical, critical, umax);
     }
     const L ume = abs_(r * um) + rc.game_wave * umax;
     const L ustar = ume / ci;
@@ -132,7 +156,7 @@ FlowAtPoint<L> flow_and_waves_at(const StreamConstants& rc, const SweepStep& st,
     f.h = h;
     f.log_h = select(dry, zero, log_h);
     f.cprime = select(dry, zero, ci);
-    f.ux = select(dry, zero, ux);
+    f.ux = select(dry, zero, ux_held);
     f.um = select(dry, zero, um);
     f.fi = select(dry, L(st.fi_inflow), fi);
     f.bseff = select(dry, bs_slack, bseff);
@@ -142,6 +166,8 @@ FlowAtPoint<L> flow_and_waves_at(const StreamConstants& rc, const SweepStep& st,
     f.width = select(dry, bs, w);
     f.path = select(dry, L(st.path_slack), p);
     f.theta = select(dry, zero, theta);
+    f.taper = select(dry, zero, taper);
+    f.shallow = (taper < 1.0f) | supercritical;
     return f;
 }
 

@@ -69,7 +69,9 @@ template <class Carry, class L>
 CarryAt<L> carry_factors_at(const StreamConstants& rc, const LocalPoint<L>& p) {
     CarryAt<L> c;
     c.be = p.sand.be;
-    c.b_keep = 1.0f - p.sand.carry_weight;
+    // The bed load carried on into shallow water tapers like the
+    // equilibrium loads: the rest settles at the point.
+    c.b_keep = (1.0f - p.sand.carry_weight) * p.flow.taper;
     c.b_add = p.sand.carry_weight * p.sand.be;
     Carry::adapted_factors(p.sand.adapt_sand, p.sand.slteq, c.s_one, c.s_two);
     if (rc.mud_on) {

@@ -38,7 +38,8 @@ MudAtPoint<L> mud_transport_at(const StreamConstants& rc, const SweepStep& st,
 
     L excess = ume - rc.ucmud;
     excess = select(excess > 0.0f, excess, L(0.0f));
-    const L mlteq = st.s * pmud * rc.km * w * ume * excess;
+    // The equilibrium load tapers to 0 towards the dry depth.
+    const L mlteq = st.s * pmud * rc.km * w * ume * excess * f.taper;
     // Without any effective velocity there is no equilibrium concentration.
     L cmude = 0.0f;
     if (with_concentration) cmude = select(ume > 0.0f, abs_(mlteq / (f.h * w * ume)), L(0.0f));

@@ -70,14 +70,15 @@ SandAtPoint<L> sand_transport_at(const StreamConstants& rc, const SweepStep& st,
     }
 
     const L sand = 1.0f - pmud;
-    const L slteq = st.s * rc.kss * um * sand * w * pow_(t, 2.4f) * v;
+    // The equilibrium loads taper to 0 towards the dry depth.
+    const L slteq = st.s * rc.kss * um * sand * w * pow_(t, 2.4f) * v * f.taper;
     L be;
     if (rc.grain_formula) {
         const L theta15 = pow_1_5_(f.theta);
-        be = st.s * sand * rc.kb * w * v * theta15 * exp_(-0.05f / theta15);
+        be = st.s * sand * rc.kb * w * v * theta15 * exp_(-0.05f / theta15) * f.taper;
     } else {
         be = st.s * rc.kb * um * h * sand * w * pow_1_5_(t) * v *
-             pow_ratio_(L(rc.d50), L(rc.log10_d50), h, f.log_h, 1.2f);
+             pow_ratio_(L(rc.d50), L(rc.log10_d50), h, f.log_h, 1.2f) * f.taper;
     }
     // Implicit upwind step of the relaxation over the path from the previous
     // point, with the adaptation length 1 / (a zs (1 + 2 zs)).

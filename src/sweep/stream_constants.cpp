@@ -13,7 +13,7 @@ StreamConstants compute_stream_constants(const ModelParameters& params) {
     const bool grain_formula = params.ibedtr == 2;
     const float ks = grain_formula ? params.d90 : params.rks;
     sc.c0 = 5.75f * log10f(12.0f / ks);
-    sc.delta_g = (params.rhos / params.rhow - 1.0f) * 9.81f;
+    sc.delta_g = (params.rhos / params.rhow - 1.0f) * GRAVITY;
     sc.km = params.pmud < 0.0f ? 0.5f * params.gammud * sqrtf(3.1e-5f / sc.delta_g) * params.rhos
                                : 0.0f;
     sc.rhod = (1.0f - params.por) * params.rhos;

@@ -25,7 +25,7 @@ void scalar_local(int32_t lo, int32_t hi, const StreamConstants& rc, const Sweep
         ps.UMAX[i] = p.flow.umax;
         ps.UME[i] = p.flow.ume;
         ps.USTAR[i] = p.flow.ustar;
-        sw.dry[i] = p.flow.dry ? 1 : 0;
+        sw.regime[i] = p.flow.dry ? POINT_DRY : (p.flow.shallow ? POINT_SHALLOW : POINT_DEEP);
         ps.SLTEQ[i] = p.sand.slteq;
         sw.ucr[i] = p.sand.ucr;
         if (rc.mud_on) {

@@ -3,7 +3,7 @@
 // (flow and waves, the local sand and mud transport formulas, local_pass.h);
 // the carry pass then follows the current from the inflow point and carries
 // the bed load and the adapted suspended and mud loads from point to point
-// (carry_pass.h). Both mark the dry points of the step for the bed update.
+// (carry_pass.h). Both mark the regime of every point for the bed update.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,7 @@ namespace braxlin {
 
 // The scalar path's local pass over points 1..nx: writes DEPTH, R, UM, FI,
 // BSEFF, UMAX, UME, U*, SLTEQ (and with the mud switch on MLTEQ, CMUDE),
-// and the dry mark, critical velocity and carry factors of every point.
+// and the regime, critical velocity and carry factors of every point.
 void sweep_local(int32_t nx, const StreamConstants& rc, const SweepStep& st, ProfileState& ps,
                  SweepScratch& sw);
 
@@ -49,7 +49,7 @@ void sweep_part(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& rc, c
 
 // The sweep of a time step as the time loop runs it: the vector path when it
 // is available and not overridden by set_sweep_path, else the scalar path's
-// two passes; both leave the dry mark of every point in sw.dry. `full` marks
+// two passes; both leave the regime of every point in sw.regime. `full` marks
 // a reporting step: the vector path then also writes the values that only
 // the report shows, which the scalar path writes in every step.
 void sweep_step(int32_t nx, const StreamConstants& rc, const SweepStep& st, ProfileState& ps,

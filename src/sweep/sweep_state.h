@@ -19,6 +19,19 @@ namespace braxlin {
 // not change.
 inline constexpr float DRY_DEPTH = 0.05f;
 
+// Between the dry depth and this water depth (m) the sediment transports
+// taper linearly from 0 to their full value: the transport formulas hold
+// for water that is deep compared with the grains and ripples they move,
+// and a load that reaches the edge of a dry area settles before it instead
+// of piling up at the last wet point. From this depth on nothing changes.
+inline constexpr float SEDIMENT_DEPTH = 0.25f;
+
+// The regime of a point in a step, as the sweep marks it for the bed update
+// (bit flags; a dry point is only dry).
+inline constexpr uint8_t POINT_DEEP = 0;    // the transports as the formulas give them
+inline constexpr uint8_t POINT_DRY = 1;     // no current, waves or transport
+inline constexpr uint8_t POINT_SHALLOW = 2; // transports tapered, or the current held at sqrt(g h)
+
 // Below this velocity (m/s) the current counts as practically zero.
 inline constexpr float SLACK_VELOCITY = 1e-6f;
 
@@ -61,10 +74,10 @@ struct SweepScratch {
     alignas(64) float dx_ebb[NPROFILE];   // |X(i) - X(i+1)|
 
     // From the local pass to the carry pass, the report and the bed update.
-    alignas(64) uint8_t dry[NPROFILE];  // 1 at a dry point
-    alignas(64) float ucr[NPROFILE];    // critical velocity of the sand bed (m/s)
-    alignas(64) float be[NPROFILE];     // equilibrium bed load (kg/s)
-    alignas(64) float b_keep[NPROFILE]; // carry factors of the scalar path (carry_pass.h)
+    alignas(64) uint8_t regime[NPROFILE]; // POINT_DEEP, POINT_DRY or POINT_SHALLOW
+    alignas(64) float ucr[NPROFILE];      // critical velocity of the sand bed (m/s)
+    alignas(64) float be[NPROFILE];       // equilibrium bed load (kg/s)
+    alignas(64) float b_keep[NPROFILE];   // carry factors of the scalar path (carry_pass.h)
     alignas(64) float b_add[NPROFILE];
     alignas(64) float s_one[NPROFILE];
     alignas(64) float s_two[NPROFILE];

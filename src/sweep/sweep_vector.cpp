@@ -61,6 +61,7 @@ void local_range(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& rc, 
         const FlowAtPoint<Vec8>& f = p.flow;
         const SandAtPoint<Vec8>& s = p.sand;
 
+        store8(&ps.DEPTH[i], f.h);
         store8(&ps.BSEFF[i], f.bseff);
         store8(&ps.SLTEQ[i], s.slteq);
         const CarryAt<Vec8> c = carry_factors_at<FusedCarry>(rc, p);
@@ -77,7 +78,6 @@ void local_range(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& rc, 
         }
         if (angle) store8(&ps.FI[i], f.fi);
         if (Full) {
-            store8(&ps.DEPTH[i], f.h);
             store8(&ps.R[i], r);
             store8(&ps.UM[i], f.um);
             store8(&ps.UMAX[i], f.umax);
@@ -86,8 +86,11 @@ void local_range(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& rc, 
             store8(&sw.ucr[i], s.ucr);
         }
         const int dry = bits(f.dry);
+        const int shallow = bits(f.shallow);
         for (int32_t n = 0; n < 8; ++n)
-            sw.dry[i + n] = static_cast<uint8_t>((dry >> n) & 1);
+            sw.regime[i + n] = ((dry >> n) & 1) != 0       ? POINT_DRY
+                               : ((shallow >> n) & 1) != 0 ? POINT_SHALLOW
+                                                           : POINT_DEEP;
     }
 }
 

@@ -15,13 +15,12 @@ namespace braxlin {
 bool sweep_vector_built();
 
 // The halves of the sweep of the points lo..hi (see sweep_local_part,
-// sweep_carry_part and sweep_part in sweep.h). The local half writes BSEFF,
-// SLTEQ and, with the mud switch on, MLTEQ at every point, FI where lo..hi
-// holds an end point of the grid, and the dry mark and carry factors of
+// sweep_carry_part and sweep_part in sweep.h). The local half writes DEPTH,
+// BSEFF, SLTEQ and, with the mud switch on, MLTEQ at every point, FI where
+// lo..hi holds an end point of the grid, and the regime and carry factors of
 // every point; the carry half writes QSAND and MLT. With `full` set (a
-// reporting step) they also write every other value the report shows
-// (DEPTH, R, UM, FI, UMAX, UME, U*, BLTEQ, SLT, CMUDE) and the critical
-// velocities.
+// reporting step) they also write every other value the report shows (R,
+// UM, FI, UMAX, UME, U*, BLTEQ, SLT, CMUDE) and the critical velocities.
 void vector_local_part(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& rc,
                        const SweepStep& st, ProfileState& ps, SweepScratch& sw, bool full);
 void vector_carry_part(int32_t lo, int32_t hi, const StreamConstants& rc, const SweepStep& st,

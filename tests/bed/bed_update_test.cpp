@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "sweep/sweep_state.h"
+
 namespace braxlin {
 namespace {
 
@@ -23,19 +25,20 @@ struct Bed {
     float rhod = 1590.0f;
     float deltat = 4.0f;
     std::vector<float> X, BSEFF, NEWZB, HARD, FSAND, QSAND, MLT, DSAND, DMUD, PMUD;
-    std::vector<uint8_t> DRY;
+    std::vector<uint8_t> DRY; // the regime of each point
+    std::vector<float> DEPTH;
     float outflow = 0.0f; // what the last run returned
     explicit Bed(int32_t n)
         : nx(n), X(n + 2, 0.0f), BSEFF(n + 2, 1.0f), NEWZB(n + 2, UNTOUCHED), HARD(n + 2, 10.0f),
           FSAND(n + 2, UNTOUCHED), QSAND(n + 2, 0.0f), MLT(n + 2, 0.0f), DSAND(n + 2, 1.0f),
-          DMUD(n + 2, 0.5f), PMUD(n + 2, UNTOUCHED), DRY(n + 2, 0) {
+          DMUD(n + 2, 0.5f), PMUD(n + 2, UNTOUCHED), DRY(n + 2, POINT_DEEP), DEPTH(n + 2, 5.0f) {
         for (int32_t k = 1; k <= n; ++k)
             X[k] = 10.0f * static_cast<float>(k - 1);
     }
     void run(float velocity) {
         outflow = bed_update(nx, rhod, deltat, X.data(), BSEFF.data(), velocity, NEWZB.data(),
                              HARD.data(), FSAND.data(), QSAND.data(), MLT.data(), DSAND.data(),
-                             DMUD.data(), PMUD.data(), DRY.data());
+                             DMUD.data(), PMUD.data(), DRY.data(), DEPTH.data());
     }
 };
 
@@ -186,7 +189,7 @@ TEST(BedUpdate, DryPointNeitherGainsNorLoses) {
         const float s = velocity > 0.0f ? 1.0f : -1.0f;
         b.QSAND = {0, 0.3f * s, 0.2f * s, 0.0f, 0.1f * s, 0.4f * s, 0};
         b.MLT = {0, 0.05f * s, 0.02f * s, 0.0f, 0.01f * s, 0.03f * s, 0};
-        b.DRY[3] = 1;
+        b.DRY[3] = POINT_DRY;
         b.NEWZB[3] = 8.4f; // not (HARD - DSAND) - DMUD: must be kept as it is
         b.PMUD[3] = 0.3f;
         b.FSAND[3] = 0.7f;
@@ -210,6 +213,41 @@ TEST(BedUpdate, DryPointNeitherGainsNorLoses) {
             EXPECT_FLOAT_EQ(b.DSAND[2], 1.0f - 0.2f);
             EXPECT_FLOAT_EQ(b.DMUD[2], 0.5f - 0.02f);
         }
+    }
+}
+
+TEST(BedUpdate, ShallowFacesFollowTheBedsCelerity) {
+    // Flood up a beach of unit cells (depths 0.2, 0.15, 0.1, 0.08 m). In
+    // deep water every face carries its left point's transport. Next to a
+    // shallow point the face carries the transport of the point upstream in
+    // the bed's sense: the right point where the transport falls with the
+    // depth (tapered towards the dry depth), the left one where it rises.
+    struct Case {
+        const char* name;
+        uint8_t regime;
+        std::vector<float> q;
+        float dsand2; // sand at point 2 after the step
+    };
+    const Case cases[] = {
+        {"deep", POINT_DEEP, {0.4f, 0.35f, 0.15f, 0.1f}, 1.0f + 0.05f},
+        {"shallow, tapered", POINT_SHALLOW, {0.4f, 0.35f, 0.15f, 0.1f}, 1.0f + 0.2f},
+        {"shallow, rising", POINT_SHALLOW, {0.1f, 0.15f, 0.35f, 0.4f}, 1.0f - 0.05f},
+    };
+    for (const Case& c : cases) {
+        Bed b(4);
+        b.rhod = 1.0f;
+        b.deltat = 1.0f;
+        b.X = {0, 0, 1.0f, 2.0f, 3.0f, 0};
+        b.DEPTH = {0, 0.2f, 0.15f, 0.1f, 0.08f, 0};
+        b.QSAND = {0, c.q[0], c.q[1], c.q[2], c.q[3], 0};
+        for (int32_t k = 2; k <= 3; ++k)
+            b.DRY[k] = c.regime;
+        b.run(1.0f);
+        SCOPED_TRACE(c.name);
+        EXPECT_FLOAT_EQ(b.DSAND[2], c.dsand2);
+        // Whatever each face carries, the interior gains what its ends let in.
+        const float gained = (b.DSAND[2] - 1.0f) + (b.DSAND[3] - 1.0f);
+        EXPECT_NEAR(gained, -b.outflow, 1e-6f);
     }
 }
 
@@ -270,7 +308,7 @@ TEST(BedUpdate, InteriorSedimentChangesByWhatCrossesItsEnds) {
             }
             if (c.dry) {
                 for (int32_t k : {1, 9, 10, 30, nx - 1}) {
-                    b.DRY[k] = 1;
+                    b.DRY[k] = POINT_DRY;
                     b.QSAND[k] = 0.0f;
                     b.MLT[k] = 0.0f;
                 }
@@ -317,7 +355,7 @@ TEST(BedUpdate, InteriorSedimentChangesByWhatCrossesItsEnds) {
 
 // A grid cut into segments, each updated on its own (as the threads of a
 // run do), gets the beds of the whole grid, in either direction and in slack
-// water, with dry points next to the cuts; a layer that runs out is found
+// water, with dry and shallow points next to the cuts; a layer that runs out is found
 // in the segment that holds it.
 TEST(BedUpdate, SegmentsGiveTheBedsOfTheWholeGrid) {
     std::mt19937 rng(4242);
@@ -330,16 +368,21 @@ TEST(BedUpdate, SegmentsGiveTheBedsOfTheWholeGrid) {
         start.BSEFF[k] = 5.0f + static_cast<float>(k % 7);
     }
     for (int32_t k : {3, 17, 18, 30})
-        start.DRY[k] = 1;
+        start.DRY[k] = POINT_DRY;
+    // Shallow points next to cuts, whose faces compare both neighbours.
+    for (int32_t k : {2, 16, 38, 39}) {
+        start.DRY[k] = POINT_SHALLOW;
+        start.DEPTH[k] = 0.05f + 0.01f * static_cast<float>(k % 5);
+    }
     auto update_part = [](Bed& b, int32_t lo, int32_t hi, float velocity) {
         bed_update_part(b.nx, lo, hi, b.rhod, b.deltat, b.X.data(), b.BSEFF.data(), velocity,
                         b.NEWZB.data(), b.HARD.data(), b.FSAND.data(), b.QSAND.data(), b.MLT.data(),
-                        b.DSAND.data(), b.DMUD.data(), b.PMUD.data(), b.DRY.data());
+                        b.DSAND.data(), b.DMUD.data(), b.PMUD.data(), b.DRY.data(), b.DEPTH.data());
     };
     auto runs_out = [](const Bed& b, int32_t lo, int32_t hi, float velocity) {
         return bed_layer_runs_out_part(b.nx, lo, hi, b.rhod, b.deltat, b.X.data(), b.BSEFF.data(),
                                        velocity, b.QSAND.data(), b.MLT.data(), b.DSAND.data(),
-                                       b.DMUD.data(), b.DRY.data());
+                                       b.DMUD.data(), b.DRY.data(), b.DEPTH.data());
     };
     for (float velocity : {0.7f, -0.7f, 0.0f}) {
         Bed whole = start;

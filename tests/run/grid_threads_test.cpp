@@ -156,6 +156,8 @@ TEST_F(Threads, ExampleReportsIdenticalOnAnyThreadCount) {
 
 // The benchmark decks with a time step of 1 min, reported at the first and
 // the last step, so that every reported value of every point is compared.
+// The tidal current is lowered from 0.8 to 0.3 m/s: at 1 min the full
+// current's loads give a morphological Courant number of 1 and the runs stop.
 TEST_F(Threads, BenchmarkReportsIdenticalOnAnyThreadCount) {
     std::vector<Deck> decks;
     for (const char* id : {"bench100", "bench1000", "bench2001", "bench10000"}) {
@@ -167,6 +169,9 @@ TEST_F(Threads, BenchmarkReportsIdenticalOnAnyThreadCount) {
         ASSERT_NE(rf, std::string::npos) << id;
         text.replace(dt, 12, "'deltat' 60 ");
         text.replace(text.find("'resfle' -4"), 11, "'resfle' 1 0");
+        const size_t v = text.find("'amp_v ' 0.8");
+        ASSERT_NE(v, std::string::npos) << id;
+        text.replace(v, 12, "'amp_v ' 0.3");
         decks.push_back({id, text});
     }
     // The 1000-point deck on a hard layer 2 mm under the bed, where layers

@@ -76,7 +76,7 @@ TEST(SimTimeLoop, DryPointsCarryNothing) {
     b.sweep(-0.5f, 0.7f, 0.5f, 5.0f);
     const ProfileState& ps = *b.ps;
     const SweepScratch& sw = *b.sw;
-    EXPECT_EQ(sw.dry[3], 1);
+    EXPECT_EQ(sw.regime[3], POINT_DRY);
     EXPECT_EQ(ps.UM[3], 0.0f);
     EXPECT_EQ(ps.UMAX[3], 0.0f);
     EXPECT_EQ(ps.UME[3], 0.0f);
@@ -267,6 +267,9 @@ TEST(SimTimeLoop, WrittenForcingIsTheMainComponent) {
     r.params.amp_h2 = 0.3f;
     r.params.amp_v2 = 0.1f;
     r.params.t_per2 = 6.0f;
+    // No sediment moves: an hour's step would make the bed unstable.
+    r.params.gams = 0.0f;
+    r.params.gamb = 0.0f;
     r.series_file.mode = -1;
     ASSERT_TRUE(open_output(r.series_file.out, "forcing.txt"));
     r.run(1);

@@ -269,6 +269,16 @@ std::string run_generated(const GeneratedDeck& d, bool& refused) {
         run_simulation(out, *params, *state, *series, nx, d.days);
     } catch (const EnoughSteps&) {
     } catch (const RunStop& stop) {
+        // A run whose bed becomes unstable (a long step under strong
+        // forcing) stops itself in the time loop: a sound outcome, checked
+        // up to that step.
+        if (stop.message.rfind("unstable bed at model time ", 0) == 0) {
+            close_output(report);
+            close_output(series_file.out);
+            close_input(series_file.in);
+            close_input(deck);
+            return checker.fault;
+        }
         // A refusal (or another stop of the set-up) ends the deck here.
         refused = true;
         outcome = stop.message;

@@ -219,9 +219,11 @@ TEST(InputRules, WarningsGoToStandardErrorOnlyAndTheRunGoesOn) {
          {"", "0 5 4 10 10 0", ROW2},
          "warning: d.inp:11: traject table row 1: the hard layer (-4.0 m) lies above the bed "
          "(-5.0 m); the bed starts at the hard layer"},
+        // (With the deck's 10 min step this tide would make the bed
+        // unstable and stop the run.)
         {"profile falls dry at low water",
-         {"'amp_h ' 3.5\n"},
-         "warning: d.inp:13: traject table row 2: at the lowest water level of the tide (-3.5 m) "
+         {"'amp_h ' 3.5\n'deltat' 30.0\n"},
+         "warning: d.inp:14: traject table row 2: at the lowest water level of the tide (-3.5 m) "
          "the water depth is -0.5 m, less than the dry depth of 0.05 m; the profile falls dry "
          "there"},
         {"a wave class without a height",

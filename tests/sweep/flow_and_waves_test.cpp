@@ -124,5 +124,49 @@ TEST(SimFlowAndWaves, ObliqueCurrentInEbbRefersToLastPointDepth) {
     EXPECT_NEAR(b.point(3).flow.path, ps.UM[3] / fabsf(ux3), 1e-5f);
 }
 
+TEST(SimFlowAndWaves, ShallowWaterHoldsTheVelocityAndTapersTheTransport) {
+    // Point 1 is 5 m deep; the streamtube's discharge would run at 16.7 m/s
+    // over point 2 (0.15 m) and at 5 m/s over point 3 (0.5 m). Both are held
+    // at sqrt(g h) with the direction and widths of the full discharge; at
+    // 0.15 m, halfway between the dry depth and 0.25 m, the loads are halved.
+    test::SweepBench b;
+    b.grid(4, 10.0f, 5.0f, 10.0f, 10.0f);
+    b.ps->ZB0[2] = 0.15f;
+    b.ps->ZB0[3] = 0.5f;
+    b.params.pmud = -1.0f;
+    for (int32_t i = 1; i <= 4; ++i)
+        b.ps->PMUD[i] = 0.2f;
+    b.set_up();
+    b.sweep(0.0f, 0.5f, 1.0f, 6.0f);
+    const ProfileState& ps = *b.ps;
+    for (int32_t i : {2, 3}) {
+        SCOPED_TRACE(i);
+        const float critical = sqrtf(GRAVITY * ps.DEPTH[i]);
+        EXPECT_EQ(ps.UM[i], critical);
+        EXPECT_LE(ps.UMAX[i], critical);
+        EXPECT_FLOAT_EQ(ps.FI[i], 90.0f);
+        EXPECT_NEAR(ps.BSEFF[i], 10.0f, 1e-4f);
+        EXPECT_EQ(b.sw->regime[i], POINT_SHALLOW);
+    }
+    EXPECT_EQ(b.sw->regime[1], POINT_DEEP);
+    EXPECT_EQ(ps.UM[1], 0.5f);
+
+    LocalPoint<float> p = b.point(2);
+    EXPECT_NEAR(p.flow.taper, 0.5f, 1e-6f);
+    FlowAtPoint<float> full = p.flow;
+    full.taper = 1.0f;
+    const SandAtPoint<float> s = sand_transport_at(b.sc, b.st, full, ps.PMUD[2], ps.SLOPE[2],
+                                                   ps.FSAND[2], b.st.dx[2], false);
+    const MudAtPoint<float> m =
+        mud_transport_at(b.sc, b.st, full, s.adapt_base, ps.PMUD[2], b.st.dx[2], true);
+    EXPECT_NEAR(ps.SLTEQ[2], p.flow.taper * s.slteq, 1e-6f * s.slteq);
+    EXPECT_NEAR(p.sand.be, p.flow.taper * s.be, 1e-6f * s.be);
+    EXPECT_NEAR(ps.MLTEQ[2], p.flow.taper * m.mlteq, 1e-6f * m.mlteq);
+    EXPECT_GT(s.slteq, 0.0f);
+    EXPECT_GT(m.mlteq, 0.0f);
+    // Point 3 is deeper than 0.25 m: no taper.
+    EXPECT_EQ(b.point(3).flow.taper, 1.0f);
+}
+
 } // namespace
 } // namespace braxlin

@@ -128,9 +128,9 @@ TEST_F(SweepPaths, OneSweepAgreesWithScalar) {
         expect_close(a.MLT, v.MLT, nx, "MLT", c.name);
         expect_close(a.CMUDE, v.CMUDE, nx, "CMUDE", c.name);
         EXPECT_NEAR(vec.sw->ucr[st_vec.inflow], ref.sw->ucr[st_ref.inflow], 1e-5f) << c.name;
-        // Both mark the same dry points for the bed update.
+        // Both mark the same regimes for the bed update.
         for (int32_t i = 1; i <= nx; ++i)
-            EXPECT_EQ(vec.sw->dry[i], ref.sw->dry[i]) << c.name << ": dry mark at point " << i;
+            EXPECT_EQ(vec.sw->regime[i], ref.sw->regime[i]) << c.name << ": regime at point " << i;
     }
 }
 
@@ -218,8 +218,10 @@ TEST_F(SweepPaths, ExampleReportsAgree) {
 
 // The benchmark decks of 100 and 1000 points (four chunks of the vector
 // path in either direction), shortened to a time step of 1 min and reported
-// at the first and the last step. A much longer step makes the explicit bed
-// update amplify any difference of rounding from step to step.
+// at the first and the last step, with the tidal current lowered from 0.8 to
+// 0.3 m/s (the full current's loads pass a morphological Courant number of
+// 1 at this step and the run stops). A much longer step makes the explicit
+// bed update amplify any difference of rounding from step to step.
 TEST_F(SweepPaths, BenchmarkDeckReportsAgree) {
     std::vector<Deck> decks;
     for (const char* id : {"bench100", "bench1000"}) {
@@ -231,6 +233,9 @@ TEST_F(SweepPaths, BenchmarkDeckReportsAgree) {
         ASSERT_NE(rf, std::string::npos);
         text.replace(dt, 12, "'deltat' 60 ");
         text.replace(text.find("'resfle' -4"), 11, "'resfle' 1 0");
+        const size_t v = text.find("'amp_v ' 0.8");
+        ASSERT_NE(v, std::string::npos) << id;
+        text.replace(v, 12, "'amp_v ' 0.3");
         decks.push_back({id, text});
     }
     compare_paths(decks, test::source_path("bench/decks"));

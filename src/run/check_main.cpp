@@ -1,6 +1,8 @@
 // braxlin-check: checks input decks without running them, and writes the
 // keyword reference.
-//   braxlin-check DECK...             one line per finding, "FILE:LINE: message"
+//   braxlin-check DECK...             one line per finding: "FILE:LINE: message"
+//                                     for what a run refuses, "warning: FILE:LINE:
+//                                     message" for what it warns about
 //   braxlin-check --keyword-reference the keyword reference as markdown
 //   braxlin-check --keywords-json     the keyword table as JSON, for tools
 // Exit status: 0 clean, 1 problems found, 2 a deck could not be read (or
@@ -19,9 +21,10 @@ void usage(std::FILE* to) {
     std::fputs("usage: braxlin-check DECK...\n"
                "       braxlin-check --keyword-reference\n"
                "       braxlin-check --keywords-json\n"
-               "Checks input decks (for example dune1.inp) the way a run reads them and lists\n"
-               "every problem as FILE:LINE: message. Exit status: 0 clean, 1 problems found,\n"
-               "2 a deck could not be read.\n"
+               "Checks input decks (for example dune1.inp) the way a run reads them, with the\n"
+               "run's input rules, and lists what a run refuses as FILE:LINE: message and what\n"
+               "it warns about as warning: FILE:LINE: message. Exit status: 0 clean, 1 problems\n"
+               "found, 2 a deck could not be read.\n"
                "--keyword-reference writes the reference of all keywords as markdown.\n"
                "--keywords-json writes the keyword table as JSON (name, type, default, unit,\n"
                "min, max, description of each keyword).\n",

@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 
 // Headers with no source of their own.
 const std::set<std::string> HEADER_ONLY = {
+    "bed/bed_faces.h",          // inline face rules, shared by the bed update's paths
     "common/finding.h",         // a record of a finding
     "forcing/angle_factors.h",  // one inline rule, shared by both forcings
     "model/messages.h",         // the catalogue of console texts

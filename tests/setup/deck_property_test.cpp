@@ -1,6 +1,7 @@
 // A property of the model over the decks it accepts: a deck that the input
 // rules do not refuse never puts a value that is not finite into its report,
-// and its bed never cuts into its hard layer. Decks are generated from a fixed seed over the
+// its bed never cuts into its hard layer and never rises above the highest
+// water level the run has reached. Decks are generated from a fixed seed over the
 // accepted domain, every keyword at its default, at either end of its sensible range or in between,
 // with profiles, wave climates, schedules and series of the same kind; each runs in-process through
 // the set-up and the time loop and is checked at every step.
@@ -191,6 +192,7 @@ struct EnoughSteps {};
 class StateChecker : public RunRecorder {
   public:
     std::string fault;
+    float highest_level = -1.0e30f;
 
     void start(const RunStartView&) override {}
     bool due(int32_t, float, bool) override { return true; }
@@ -231,6 +233,17 @@ class StateChecker : public RunRecorder {
                 return;
             }
         }
+        // Nor does it rise above the highest water level the run has
+        // reached (where it did not start above it).
+        highest_level = std::fmax(highest_level, v.level);
+        for (int32_t i = 1; i <= v.nx; ++i) {
+            const float top = std::fmin(s.ZB[i], -highest_level);
+            if (s.NEWZB[i] >= top - slack) continue;
+            fault = "step " + std::to_string(v.step) + ": bed at point " + std::to_string(i) +
+                    " rises to " + std::to_string(-s.NEWZB[i]) +
+                    " m, above the highest water level " + std::to_string(highest_level) + " m";
+            return;
+        }
         if (v.step >= STEPS_CHECKED) throw EnoughSteps{};
     }
     void balance(const BalanceView& b) override {
@@ -241,8 +254,9 @@ class StateChecker : public RunRecorder {
     }
 };
 
-// Runs a deck in-process; empty when it ran soundly or was refused
-// (`refused` tells which), otherwise what went wrong.
+// Runs a deck in-process; empty when it ran soundly or stopped with its one
+// line (a refusal, or the stop of an unstable run; `refused` tells which),
+// otherwise what went wrong.
 std::string run_generated(const GeneratedDeck& d, bool& refused) {
     refused = false;
     write_file("p.inp", d.text);
@@ -293,7 +307,7 @@ std::string run_generated(const GeneratedDeck& d, bool& refused) {
     return checker.fault;
 }
 
-TEST(DeckProperty, AcceptedDecksGiveFiniteReportsAndKeepTheHardLayer) {
+TEST(DeckProperty, AcceptedDecksGiveFiniteReportsAndPhysicalBeds) {
     TempDir dir;
     Generator g(20260923u);
     const int32_t count = deck_count();

@@ -223,7 +223,7 @@ TEST(InputRules, WarningsGoToStandardErrorOnlyAndTheRunGoesOn) {
         // unstable and stop the run.)
         {"profile falls dry at low water",
          {"'amp_h ' 3.5\n'deltat' 30.0\n"},
-         "warning: d.inp:14: traject table row 2: at the lowest water level of the tide (-3.5 m) "
+         "warning: d.inp:13: traject table row 2: at the lowest water level of the tide (-3.5 m) "
          "the water depth is -0.5 m, less than the dry depth of 0.05 m; the profile falls dry "
          "there"},
         {"a wave class without a height",

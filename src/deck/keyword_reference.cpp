@@ -1,10 +1,12 @@
-// The keyword reference page, the keyword table as JSON, and the number
-// texts they share with the deck checker.
+// The keyword reference page (with the input rules), the keyword table as
+// JSON, and the number texts they share with the deck checker.
 #include "deck/keyword_reference.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+
+#include "setup/input_rules.h"
 
 namespace braxlin {
 
@@ -78,8 +80,9 @@ std::string keyword_reference_markdown() {
           "given as one negative number holds that number itself. A keyword that the deck "
           "leaves out takes its default; the four without a default (`hsa`, `tsa`, `nwav`, "
           "`resfle`) must be given.\n\n";
-    md += "The sensible range is advisory: the model takes any value, and `braxlin-check` "
-          "reports values outside it.\n\n";
+    md += "The sensible range is advisory: a value outside it gives a warning, and the run "
+          "goes on. Values that no formula can take are refused (see the input rules "
+          "below).\n\n";
     md += "| # | keyword | type | unit | default | sensible range | meaning |\n";
     md += "|---:|---|---|---|---|---|---|\n";
     for (const KeywordInfo& info : MODEL_KEYWORDS) {
@@ -87,6 +90,19 @@ std::string keyword_reference_markdown() {
               keyword_type_name(info.type) + " | " + cell(info.unit) + " | " +
               keyword_default_text(info) + " | " + keyword_value_text(info, info.range_min) +
               " to " + keyword_value_text(info, info.range_max) + " | " + cell(info.help) + " |\n";
+    }
+    md += "\n## Input rules\n\n";
+    md += "A run applies these rules at set-up (the series lines once the series is read), "
+          "and `braxlin-check` applies the same. A refusal stops the run before its first "
+          "step with one line `FILE:LINE: ... is refused: ...` and exit status 1; a warning "
+          "is a line `warning: FILE:LINE: ...` on standard error, and the run goes on. Each "
+          "rule speaks only where its value is used.\n\n";
+    md += "| about | when | level | allowed |\n";
+    md += "|---|---|---|---|\n";
+    for (const InputRule& rule : input_rules()) {
+        md += "| " + cell(rule.subject) + " | " + cell(rule.condition) + " | " +
+              (rule.level == FindingLevel::refuse ? "refuse" : "warn") + " | " +
+              cell(rule.allowed) + " |\n";
     }
     return md;
 }

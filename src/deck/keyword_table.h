@@ -68,7 +68,8 @@ enum ModelKeyword : int32_t {
 };
 
 // One keyword. A keyword without a default carries the no-default marker
-// of its type. The range is advisory: the model itself takes any value.
+// of its type. The range is advisory: a value given outside it is warned
+// about; what no formula can take is refused by the input rules.
 struct KeywordInfo {
     int32_t index;
     const char* name;

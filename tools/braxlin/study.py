@@ -117,6 +117,22 @@ def _error_record(member: Member, message: str) -> dict:
             "run_time": float("nan"), "settings": {}, "skipped": False}
 
 
+def _as_finished(futures, progress: Progress):
+    """The futures as they finish, the progress bar refreshed every second
+    meanwhile (its time left keeps moving during long members)."""
+    from distributed import wait
+
+    pending = list(futures)
+    while pending:
+        try:
+            finished = wait(pending, timeout=1.0, return_when="FIRST_COMPLETED").done
+        except TimeoutError:
+            progress.show()
+            continue
+        pending = [f for f in pending if f not in finished]
+        yield from finished
+
+
 def run_members(study: Study, braxlin: str, scheduler: str | None = None,
                 workers: int | None = None, retries: int = DEFAULT_RETRIES,
                 progress_stream=None) -> dict[str, dict]:
@@ -124,7 +140,7 @@ def run_members(study: Study, braxlin: str, scheduler: str | None = None,
     member by name."""
     import cloudpickle
     import dask
-    from distributed import Client, LocalCluster, as_completed
+    from distributed import Client, LocalCluster
 
     records: dict[str, dict] = {}
     todo: list[Member] = []
@@ -168,7 +184,7 @@ def run_members(study: Study, braxlin: str, scheduler: str | None = None,
                 futures[client.submit(member_run.run_member, spec, key=key, pure=False,
                                       retries=retries)] = m
             progress.show()
-            for future in as_completed(list(futures)):
+            for future in _as_finished(list(futures), progress):
                 m = futures[future]
                 if future.status == "finished":
                     rec = future.result()

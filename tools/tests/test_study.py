@@ -349,3 +349,37 @@ def test_latin_hypercube_sample_has_one_member_per_stratum(tmp_path):
     with pytest.raises(StudyError, match="seed"):
         study.write_text(text.replace("seed = 7\n", "seed = 7.5\n"))
         load_study(str(study), table)
+
+
+def test_a_member_with_its_own_profile_is_put_on_the_union_of_the_grids(tmp_path):
+    study = study_folder(tmp_path, """\
+deck = "dune1.inp"
+days = 1
+[[member]]
+name = "base"
+[[member]]
+name = "longer"
+deck = "longer.inp"
+hstorm = 0.5
+""", name="own")
+    with open(DUNE1) as f:
+        text = f.read()
+    longer = text.replace("200    2.0    8.0    10.0   10.0   0.0",
+                          "200    2.0    8.0    10.0   10.0   0.0\n"
+                          "300    1.5    8.0    10.0   10.0   0.0").replace("\n3\nx", "\n4\nx")
+    assert longer != text
+    (study.parent / "longer.inp").write_text(longer)
+    run_study(study, "--workers", "2")
+    output = study.parent / "own"
+    ds = open_dataset(output / "own.nc")
+    base = open_dataset(output / "base" / "dune1.out")
+    other = open_dataset(output / "longer" / "longer.out")
+    assert other.sizes["x"] > base.sizes["x"]
+    assert np.array_equal(ds.x.values, np.union1d(base.x.values, other.x.values))
+    assert "I" not in ds  # the point numbers differ between the members
+    assert np.array_equal(ds.NEWZB.sel(member="longer").values, other.NEWZB.values)
+    beyond = ds.x.values > base.x.values.max()
+    assert np.isnan(ds.NEWZB.sel(member="base").values[:, beyond]).all()
+    assert np.array_equal(ds.NEWZB.sel(member="base").values[:, ~beyond], base.NEWZB.values)
+    # hstorm is varied: the member that leaves it has its deck's value.
+    assert list(ds.hstorm.values) == [0.0, 0.5]

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bed/bed_slope.h"
+#include "bed/bed_stability.h"
 #include "bed/bed_update.h"
 #include "common/text_file.h"
 #include "common/version.h"
@@ -314,9 +315,11 @@ PhaseFigures phase_figures(int points, int32_t steps, int repeats) {
             braxlin::sweep_carry_part(1, nx, run.sc, st, ps, sw, c, false);
             t_carry += seconds_since(t0);
             t0 = Clock::now();
+            braxlin::check_bed_step(nx, run.sc.rhod, run.params->deltat, ps.X, ps.BSEFF,
+                                    forcing.velocity, ps.QSAND, ps.MLT, sw.regime, ps.DEPTH);
             braxlin::bed_update(nx, run.sc.rhod, run.params->deltat, ps.X, ps.BSEFF,
                                 forcing.velocity, ps.NEWZB, ps.HARD, ps.FSAND, ps.QSAND, ps.MLT,
-                                ps.DSAND, ps.DMUD, ps.PMUD, sw.dry);
+                                ps.DSAND, ps.DMUD, ps.PMUD, sw.regime, ps.DEPTH);
             t_update += seconds_since(t0);
         }
         const double per = 1e9 / (static_cast<double>(steps) * nx);

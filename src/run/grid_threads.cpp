@@ -16,8 +16,11 @@ namespace {
 
 constexpr int32_t BLOCK_POINTS = MIN_SEGMENT_POINTS;
 
-// Polls before a waiting thread gives its processor up.
-constexpr int32_t SPINS = 4000;
+// Polls before a waiting thread sleeps until it is woken. A step's waits
+// are short, so a thread first spins; on a machine with more threads than
+// free processors a thread that keeps spinning would hold up the one it
+// waits for, so it then sleeps.
+constexpr int32_t SPINS = 2000;
 
 inline void pause() {
 #if defined(__x86_64__)
@@ -67,12 +70,20 @@ GridThreads::~GridThreads() {
 }
 
 void GridThreads::wait_for(const std::atomic<uint64_t>& stamp, uint64_t step_number) {
-    for (int32_t n = 0; stamp.load(std::memory_order_acquire) < step_number; ++n) {
+    for (int32_t n = 0;; ++n) {
+        const uint64_t now = stamp.load(std::memory_order_acquire);
+        if (now >= step_number) return;
         if (n < SPINS)
             pause();
         else
-            std::this_thread::yield();
+            stamp.wait(now, std::memory_order_acquire);
     }
+}
+
+void GridThreads::stamp(std::atomic<uint64_t>& stamp, uint64_t step_number) {
+    stamp.store(step_number, std::memory_order_release);
+    // Wakes a sleeping waiter; without one this costs a load.
+    stamp.notify_all();
 }
 
 void GridThreads::worker(int32_t k) {
@@ -94,7 +105,7 @@ void GridThreads::worker(int32_t k) {
         if (stop_.load()) return;
         seen = now;
         segment_step(k, now);
-        unfinished_.fetch_sub(1, std::memory_order_acq_rel);
+        if (unfinished_.fetch_sub(1, std::memory_order_acq_rel) == 1) unfinished_.notify_all();
     }
 }
 
@@ -109,11 +120,13 @@ BedStepCheck GridThreads::run_step(const GridStep& step) {
     const uint64_t number = started_.fetch_add(1) + 1;
     if (sleepers_.load() > 0) started_.notify_all();
     segment_step(0, number);
-    for (int32_t spins = 0; unfinished_.load(std::memory_order_acquire) > 0; ++spins) {
+    for (int32_t spins = 0;; ++spins) {
+        const int32_t left = unfinished_.load(std::memory_order_acquire);
+        if (left == 0) break;
         if (spins < SPINS)
             pause();
         else
-            std::this_thread::yield();
+            unfinished_.wait(left, std::memory_order_acquire);
     }
     // The first unsound point of the grid: that of the first segment that
     // has one.
@@ -140,17 +153,17 @@ void GridThreads::segment_step(int32_t k, uint64_t number) {
     CarriedLoads c;
     if (upstream < 0) {
         sweep_part(seg.lo, seg.hi, nx_, *w.rc, st, ps, sw, c, w.full);
-        mine.local.store(number, std::memory_order_release);
+        stamp(mine.local, number);
     } else {
         sweep_local_part(seg.lo, seg.hi, nx_, *w.rc, st, ps, sw, w.full);
-        mine.local.store(number, std::memory_order_release);
+        stamp(mine.local, number);
         const SegmentState& up = state_[static_cast<size_t>(upstream)];
         wait_for(up.carried, number);
         c = up.out;
         sweep_carry_part(seg.lo, seg.hi, *w.rc, st, ps, sw, c, w.full);
     }
     mine.out = c;
-    mine.carried.store(number, std::memory_order_release);
+    stamp(mine.carried, number);
 
     if (last == 0) {
         mine.unsound = check_bed_step(nx_, w.rhod, w.deltat, ps.X, ps.BSEFF, w.velocity, ps.QSAND,
@@ -174,7 +187,7 @@ void GridThreads::segment_step(int32_t k, uint64_t number) {
                                 ps.QSAND, ps.MLT, ps.DSAND, ps.DMUD, sw.regime, ps.DEPTH);
     mine.unsound = check_bed_step_part(nx_, seg.lo, seg.hi, w.rhod, w.deltat, ps.X, ps.BSEFF,
                                        w.velocity, ps.QSAND, ps.MLT, sw.regime, ps.DEPTH);
-    mine.checked.store(number, std::memory_order_release);
+    stamp(mine.checked, number);
 
     // Every segment has checked its layers and its stability (so every
     // slope, which reads the beds of the neighbours, is done as well).

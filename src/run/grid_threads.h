@@ -82,8 +82,10 @@ class GridThreads {
 
     void worker(int32_t k);
     void segment_step(int32_t k, uint64_t step_number);
-    // Spins, then yields, until `stamp` reaches step_number.
+    // Spins, then sleeps, until `stamp` reaches step_number.
     static void wait_for(const std::atomic<uint64_t>& stamp, uint64_t step_number);
+    // Sets `stamp` to step_number and wakes its waiters.
+    static void stamp(std::atomic<uint64_t>& stamp, uint64_t step_number);
 
     int32_t nx_;
     std::vector<GridSegment> segments_;

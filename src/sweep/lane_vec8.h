@@ -10,6 +10,8 @@
 #pragma once
 
 #include <immintrin.h>
+
+#include <cstdint>
 #include <sleef.h>
 
 namespace braxlin {
@@ -125,6 +127,60 @@ inline Vec8 sinh_(Vec8 x) {
 inline Vec8 asin_(Vec8 x) {
     return Vec8(Sleef_asinf8_u10avx2(x.v));
 }
+
+// Twice the points of a lane H (with masks HM) as two lanes: sixteen points
+// as two eight-point lanes, thirty-two as two of sixteen. Each operation is
+// done on both halves, so that a formula computed on this lane keeps
+// independent chains of the same operations in flight, which the core
+// overlaps; every point's value is the one the eight-point lane gives it.
+template <class HM> struct TwiceMask {
+    HM a, b;
+    friend TwiceMask operator|(TwiceMask x, TwiceMask y) { return {x.a | y.a, x.b | y.b}; }
+    friend TwiceMask operator!(TwiceMask x) { return {!x.a, !x.b}; }
+    // One bit per point, the first point in the lowest bit.
+    friend uint64_t bits(TwiceMask x) {
+        constexpr unsigned HALF = sizeof(HM) / sizeof(float);
+        return static_cast<uint64_t>(bits(x.a)) | (static_cast<uint64_t>(bits(x.b)) << HALF);
+    }
+};
+
+template <class H, class HM> struct Twice {
+    using Mask = TwiceMask<HM>;
+    H a, b;
+    Twice() = default;
+    Twice(float x) : a(x), b(x) {}
+    Twice(H x, H y) : a(x), b(y) {}
+
+    friend Twice operator+(Twice x, Twice y) { return {x.a + y.a, x.b + y.b}; }
+    friend Twice operator-(Twice x, Twice y) { return {x.a - y.a, x.b - y.b}; }
+    friend Twice operator*(Twice x, Twice y) { return {x.a * y.a, x.b * y.b}; }
+    friend Twice operator/(Twice x, Twice y) { return {x.a / y.a, x.b / y.b}; }
+    friend Twice operator-(Twice x) { return {-x.a, -x.b}; }
+    friend Mask operator<(Twice x, Twice y) { return {x.a < y.a, x.b < y.b}; }
+    friend Mask operator<=(Twice x, Twice y) { return {x.a <= y.a, x.b <= y.b}; }
+    friend Mask operator>(Twice x, Twice y) { return {x.a > y.a, x.b > y.b}; }
+    friend Mask operator==(Twice x, Twice y) { return {x.a == y.a, x.b == y.b}; }
+    friend Twice select(Mask m, Twice x, Twice y) {
+        return {select(m.a, x.a, y.a), select(m.b, x.b, y.b)};
+    }
+    friend Twice abs_(Twice x) { return {abs_(x.a), abs_(x.b)}; }
+    friend Twice sqrt_(Twice x) { return {sqrt_(x.a), sqrt_(x.b)}; }
+    friend Twice log10_(Twice x) { return {log10_(x.a), log10_(x.b)}; }
+    friend Twice exp_(Twice x) { return {exp_(x.a), exp_(x.b)}; }
+    friend Twice pow_(Twice x, float e) { return {pow_(x.a, e), pow_(x.b, e)}; }
+    friend Twice pow_1_25_(Twice x) { return {pow_1_25_(x.a), pow_1_25_(x.b)}; }
+    friend Twice pow_1_5_(Twice x) { return {pow_1_5_(x.a), pow_1_5_(x.b)}; }
+    friend Twice pow_ratio_(Twice x, Twice lx, Twice y, Twice ly, float e) {
+        return {pow_ratio_(x.a, lx.a, y.a, ly.a, e), pow_ratio_(x.b, lx.b, y.b, ly.b, e)};
+    }
+    friend Twice sinh_(Twice x) { return {sinh_(x.a), sinh_(x.b)}; }
+    friend Twice asin_(Twice x) { return {asin_(x.a), asin_(x.b)}; }
+};
+
+using Mask16 = TwiceMask<Mask8>;
+using Vec16 = Twice<Vec8, Mask8>;
+using Mask32 = TwiceMask<Mask16>;
+using Vec32 = Twice<Vec16, Mask16>;
 
 } // namespace
 } // namespace braxlin

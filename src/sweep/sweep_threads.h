@@ -22,10 +22,11 @@ int32_t requested_thread_count();
 // The processors this process may run on (its CPU affinity mask), at least 1.
 int32_t usable_processors();
 
-// Fewest grid points per thread in the automatic choice: below this a
-// thread's share of a step is too short to pay for the hand-over between
-// threads.
-inline constexpr int32_t AUTO_POINTS_PER_THREAD = 500;
+// Fewest grid points per thread in the automatic choice. A step of 1000
+// points takes about 25 us on one core, and the hand-overs between threads
+// cost a few microseconds per step, many more on a busy machine: below this
+// a thread's share is too short to pay for them.
+inline constexpr int32_t AUTO_POINTS_PER_THREAD = 1000;
 
 // Segments are whole blocks of this many points (the last may be shorter):
 // the vector path computes eight points at a time and never writes past a

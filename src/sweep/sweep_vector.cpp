@@ -29,9 +29,10 @@ constexpr int32_t CHUNK = 256;
 
 // The keep/add carry form with fused multiply-adds.
 struct FusedCarry {
-    static void adapted_factors(Vec8 step, Vec8 eq, Vec8& keep, Vec8& add) {
-        const Mask8 finite = step < std::numeric_limits<float>::infinity();
-        const Vec8 g = 1.0f / (1.0f + step);
+    template <class V, class M = LaneMask<V>>
+    static void adapted_factors(V step, V eq, V& keep, V& add) {
+        const M finite = step < std::numeric_limits<float>::infinity();
+        const V g = 1.0f / (1.0f + step);
         keep = select(finite, g, 0.0f);
         add = select(finite, step * eq * g, eq);
     }
@@ -39,59 +40,95 @@ struct FusedCarry {
     static float adapted(float x, float keep, float add) { return __builtin_fmaf(x, keep, add); }
 };
 
-// The local pass over lo..hi, eight points at a time (the last block may
-// reach past hi, into the padding after the grid's last point), leaving the
-// carry factors of every point in the scratch arrays.
+template <class V> constexpr int32_t LANES = sizeof(V) / sizeof(float);
+
+// Loads, stores and the inflow mask of a lane of 8, 16 or 32 points from i.
+inline Vec8 load_lane(Vec8, const float* p) {
+    return load8(p);
+}
+template <class H, class HM> Twice<H, HM> load_lane(Twice<H, HM>, const float* p) {
+    return {load_lane(H{}, p), load_lane(H{}, p + LANES<H>)};
+}
+inline void store_lane(float* p, Vec8 x) {
+    store8(p, x);
+}
+template <class H, class HM> void store_lane(float* p, Twice<H, HM> x) {
+    store_lane(p, x.a);
+    store_lane(p + LANES<H>, x.b);
+}
+inline Mask8 inflow_mask(Vec8, int32_t i, int32_t inflow) {
+    const __m256i lane_index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    return Mask8{_mm256_castsi256_ps(_mm256_cmpeq_epi32(
+        _mm256_add_epi32(_mm256_set1_epi32(i), lane_index), _mm256_set1_epi32(inflow)))};
+}
+template <class H, class HM> TwiceMask<HM> inflow_mask(Twice<H, HM>, int32_t i, int32_t inflow) {
+    return {inflow_mask(H{}, i, inflow), inflow_mask(H{}, i + LANES<H>, inflow)};
+}
+
+// The local pass of the block of points from i on lane type V.
+template <bool Full, class V>
+inline void local_block(int32_t i, int32_t nx, const StreamConstants& rc, const SweepStep& st,
+                        ProfileState& ps, SweepScratch& sw) {
+    constexpr int32_t N = LANES<V>;
+    const V tag{};
+    // The angle is kept at the two end points in every step: the next
+    // step's inflow point falls back on it in slack water.
+    const bool angle = Full || i == 1 || (i <= nx && nx <= i + N - 1);
+    const V r = load_lane(tag, &st.r[i]);
+    const PointInputs<V> in{
+        load_lane(tag, &ps.NEWZB[i]), load_lane(tag, &ps.BS[i]),     r,
+        load_lane(tag, &ps.PMUD[i]),  load_lane(tag, &ps.SLOPE[i]),  load_lane(tag, &ps.FSAND[i]),
+        load_lane(tag, &st.dx[i]),    inflow_mask(tag, i, st.inflow)};
+    const LocalPoint<V> p = local_pass_at(rc, st, in, angle, Full);
+    const FlowAtPoint<V>& f = p.flow;
+    const SandAtPoint<V>& s = p.sand;
+
+    store_lane(&ps.DEPTH[i], f.h);
+    store_lane(&ps.BSEFF[i], f.bseff);
+    store_lane(&ps.SLTEQ[i], s.slteq);
+    const CarryAt<V> c = carry_factors_at<FusedCarry>(rc, p);
+    store_lane(&sw.be[i], c.be);
+    store_lane(&sw.b_keep[i], c.b_keep);
+    store_lane(&sw.b_add[i], c.b_add);
+    store_lane(&sw.s_one[i], c.s_one);
+    store_lane(&sw.s_two[i], c.s_two);
+    if (rc.mud_on) {
+        store_lane(&sw.m_one[i], c.m_one);
+        store_lane(&sw.m_two[i], c.m_two);
+        store_lane(&ps.MLTEQ[i], p.mud.mlteq);
+        if (Full) store_lane(&ps.CMUDE[i], p.mud.cmude);
+    }
+    if (angle) store_lane(&ps.FI[i], f.fi);
+    if (Full) {
+        store_lane(&ps.R[i], r);
+        store_lane(&ps.UM[i], f.um);
+        store_lane(&ps.UMAX[i], f.umax);
+        store_lane(&ps.UME[i], f.ume);
+        store_lane(&ps.USTAR[i], f.ustar);
+        store_lane(&sw.ucr[i], s.ucr);
+    }
+    const uint64_t dry = static_cast<uint64_t>(bits(f.dry));
+    const uint64_t shallow = static_cast<uint64_t>(bits(f.shallow));
+    for (int32_t n = 0; n < N; ++n)
+        sw.regime[i + n] = ((dry >> n) & 1) != 0       ? POINT_DRY
+                           : ((shallow >> n) & 1) != 0 ? POINT_SHALLOW
+                                                       : POINT_DEEP;
+}
+
+// The local pass over lo..hi, thirty-two points at a time (four independent
+// chains of eight in flight: measured faster than two, and than eight,
+// which run out of registers), then blocks of sixteen and a last block of
+// eight (which may reach past hi, into the padding after the grid's last
+// point), leaving the carry factors of every point in the scratch arrays.
 template <bool Full>
 void local_range(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& rc, const SweepStep& st,
                  ProfileState& ps, SweepScratch& sw) {
-    const __m256i lane_index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i inflow_index = _mm256_set1_epi32(st.inflow);
-    for (int32_t i = lo; i <= hi; i += 8) {
-        // The angle is kept at the two end points in every step: the next
-        // step's inflow point falls back on it in slack water.
-        const bool angle = Full || i == 1 || (i <= nx && nx <= i + 7);
-        const Vec8 r = load8(&st.r[i]);
-        const Mask8 inflow{_mm256_castsi256_ps(
-            _mm256_cmpeq_epi32(_mm256_add_epi32(_mm256_set1_epi32(i), lane_index), inflow_index))};
-        const PointInputs<Vec8> in{
-            load8(&ps.NEWZB[i]), load8(&ps.BS[i]), r,     load8(&ps.PMUD[i]), load8(&ps.SLOPE[i]),
-            load8(&ps.FSAND[i]), load8(&st.dx[i]), inflow};
-        const LocalPoint<Vec8> p = local_pass_at(rc, st, in, angle, Full);
-        const FlowAtPoint<Vec8>& f = p.flow;
-        const SandAtPoint<Vec8>& s = p.sand;
-
-        store8(&ps.DEPTH[i], f.h);
-        store8(&ps.BSEFF[i], f.bseff);
-        store8(&ps.SLTEQ[i], s.slteq);
-        const CarryAt<Vec8> c = carry_factors_at<FusedCarry>(rc, p);
-        store8(&sw.be[i], c.be);
-        store8(&sw.b_keep[i], c.b_keep);
-        store8(&sw.b_add[i], c.b_add);
-        store8(&sw.s_one[i], c.s_one);
-        store8(&sw.s_two[i], c.s_two);
-        if (rc.mud_on) {
-            store8(&sw.m_one[i], c.m_one);
-            store8(&sw.m_two[i], c.m_two);
-            store8(&ps.MLTEQ[i], p.mud.mlteq);
-            if (Full) store8(&ps.CMUDE[i], p.mud.cmude);
-        }
-        if (angle) store8(&ps.FI[i], f.fi);
-        if (Full) {
-            store8(&ps.R[i], r);
-            store8(&ps.UM[i], f.um);
-            store8(&ps.UMAX[i], f.umax);
-            store8(&ps.UME[i], f.ume);
-            store8(&ps.USTAR[i], f.ustar);
-            store8(&sw.ucr[i], s.ucr);
-        }
-        const int dry = bits(f.dry);
-        const int shallow = bits(f.shallow);
-        for (int32_t n = 0; n < 8; ++n)
-            sw.regime[i + n] = ((dry >> n) & 1) != 0       ? POINT_DRY
-                               : ((shallow >> n) & 1) != 0 ? POINT_SHALLOW
-                                                           : POINT_DEEP;
-    }
+    int32_t i = lo;
+    for (; i + 24 <= hi; i += 32)
+        local_block<Full, Vec32>(i, nx, rc, st, ps, sw);
+    for (; i + 8 <= hi; i += 16)
+        local_block<Full, Vec16>(i, nx, rc, st, ps, sw);
+    if (i <= hi) local_block<Full, Vec8>(i, nx, rc, st, ps, sw);
 }
 
 inline CarryFactors factors_of(SweepScratch& sw) {

@@ -29,13 +29,13 @@ namespace braxlin {
 // `value` where `keep` holds, +0 otherwise. The selection is done on the
 // bits, so the value is computed on every point and a loop over the points
 // stays free of branches.
-inline float keep_if(bool keep, float value) {
+[[gnu::always_inline]] inline float keep_if(bool keep, float value) {
     const uint32_t mask = keep ? 0xFFFFFFFFu : 0u;
     return std::bit_cast<float>(std::bit_cast<uint32_t>(value) & mask);
 }
 
 // `a` where `take_a` holds, else `b`, selected on the bits like keep_if.
-inline float pick(bool take_a, float a, float b) {
+[[gnu::always_inline]] inline float pick(bool take_a, float a, float b) {
     const uint32_t mask = take_a ? 0xFFFFFFFFu : 0u;
     return std::bit_cast<float>((std::bit_cast<uint32_t>(a) & mask) |
                                 (std::bit_cast<uint32_t>(b) & ~mask));
@@ -56,14 +56,16 @@ struct FaceInputs {
 };
 
 // The transport through the face between points k and k+1.
-inline FaceTransport face_transport(const FaceInputs& in, int32_t k) {
+[[gnu::always_inline]] inline FaceTransport face_transport(const FaceInputs& in, int32_t k) {
     const uint8_t both = static_cast<uint8_t>(in.REGIME[k] | in.REGIME[k + 1]);
     const bool open = (both & POINT_DRY) == 0;
     const bool shallow = (both & POINT_SHALLOW) != 0;
     const float dq = (in.QSAND[k + 1] + in.MLT[k + 1]) - (in.QSAND[k] + in.MLT[k]);
     const float sense = dq * (in.DEPTH[k + 1] - in.DEPTH[k]);
-    const bool bed_left = sense < 0.0f || (!(sense > 0.0f) && in.flood);
-    const bool left = shallow ? bed_left : in.flood;
+    // Bitwise, not short-circuit: no branch, so loops over the faces run on
+    // vector lanes.
+    const bool bed_left = (sense < 0.0f) | (!(sense > 0.0f) & in.flood);
+    const bool left = (shallow & bed_left) | (!shallow & in.flood);
     FaceTransport f;
     f.sand = keep_if(open, pick(left, in.QSAND[k], in.QSAND[k + 1]));
     f.mud = keep_if(open, pick(left, in.MLT[k], in.MLT[k + 1]));

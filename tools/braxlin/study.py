@@ -154,7 +154,6 @@ def run_members(study: Study, braxlin: str, scheduler: str | None = None,
     if not todo:
         progress.show(final=True)
         return records
-    os.makedirs(study.output, exist_ok=True)
 
     # The workers get the member runner by value: they need no copy of this
     # package.

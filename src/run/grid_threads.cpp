@@ -16,11 +16,12 @@ namespace {
 
 constexpr int32_t BLOCK_POINTS = MIN_SEGMENT_POINTS;
 
-// Polls before a waiting thread sleeps until it is woken. A step's waits
-// are short, so a thread first spins; on a machine with more threads than
-// free processors a thread that keeps spinning would hold up the one it
-// waits for, so it then sleeps.
-constexpr int32_t SPINS = 2000;
+// Polls before a thread waiting within a step yields its processor between
+// polls (to a thread it may be waiting for, on a busy machine). A step's
+// waits are a few microseconds: sleeping in the kernel and being woken
+// costs more than that (measured: 8 threads on 2001 points ten times slower
+// than with polling), so only the wait between steps sleeps.
+constexpr int32_t SPINS = 4000;
 
 inline void pause() {
 #if defined(__x86_64__)
@@ -70,20 +71,16 @@ GridThreads::~GridThreads() {
 }
 
 void GridThreads::wait_for(const std::atomic<uint64_t>& stamp, uint64_t step_number) {
-    for (int32_t n = 0;; ++n) {
-        const uint64_t now = stamp.load(std::memory_order_acquire);
-        if (now >= step_number) return;
+    for (int32_t n = 0; stamp.load(std::memory_order_acquire) < step_number; ++n) {
         if (n < SPINS)
             pause();
         else
-            stamp.wait(now, std::memory_order_acquire);
+            std::this_thread::yield();
     }
 }
 
 void GridThreads::stamp(std::atomic<uint64_t>& stamp, uint64_t step_number) {
     stamp.store(step_number, std::memory_order_release);
-    // Wakes a sleeping waiter; without one this costs a load.
-    stamp.notify_all();
 }
 
 void GridThreads::worker(int32_t k) {
@@ -105,7 +102,7 @@ void GridThreads::worker(int32_t k) {
         if (stop_.load()) return;
         seen = now;
         segment_step(k, now);
-        if (unfinished_.fetch_sub(1, std::memory_order_acq_rel) == 1) unfinished_.notify_all();
+        unfinished_.fetch_sub(1, std::memory_order_acq_rel);
     }
 }
 
@@ -120,13 +117,11 @@ BedStepCheck GridThreads::run_step(const GridStep& step) {
     const uint64_t number = started_.fetch_add(1) + 1;
     if (sleepers_.load() > 0) started_.notify_all();
     segment_step(0, number);
-    for (int32_t spins = 0;; ++spins) {
-        const int32_t left = unfinished_.load(std::memory_order_acquire);
-        if (left == 0) break;
+    for (int32_t spins = 0; unfinished_.load(std::memory_order_acquire) > 0; ++spins) {
         if (spins < SPINS)
             pause();
         else
-            unfinished_.wait(left, std::memory_order_acquire);
+            std::this_thread::yield();
     }
     // The first unsound point of the grid: that of the first segment that
     // has one.

@@ -82,9 +82,9 @@ class GridThreads {
 
     void worker(int32_t k);
     void segment_step(int32_t k, uint64_t step_number);
-    // Spins, then sleeps, until `stamp` reaches step_number.
+    // Polls, then yields between polls, until `stamp` reaches step_number.
     static void wait_for(const std::atomic<uint64_t>& stamp, uint64_t step_number);
-    // Sets `stamp` to step_number and wakes its waiters.
+    // Sets `stamp` to step_number.
     static void stamp(std::atomic<uint64_t>& stamp, uint64_t step_number);
 
     int32_t nx_;

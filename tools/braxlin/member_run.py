@@ -85,14 +85,14 @@ def stop_message(stderr: str, status: int) -> str:
     return lines[-1] if lines else f"the model stopped with exit status {status}"
 
 
-def run_member(spec: dict) -> dict:
-    """Runs one member; spec holds name, folder, deck_name, deck_text,
+def run_member(job: dict) -> dict:
+    """Runs one member; job holds name, folder, deck_name, deck_text,
     series (path or None), series_name, days, braxlin, hash, settings.
     Returns its record. Raises RuntimeError when the model did not end with
     exit status 0 or 1 (the task is then tried again)."""
-    folder = spec["folder"]
+    folder = job["folder"]
     os.makedirs(folder, exist_ok=True)
-    done = complete_record(folder, spec["hash"])
+    done = complete_record(folder, job["hash"])
     if done is not None:
         return dict(done, skipped=True)
     # What a dead attempt left behind: its worker is gone, and its model
@@ -102,49 +102,49 @@ def run_member(spec: dict) -> dict:
     attempt = os.path.join(folder, f"{ATTEMPT_PREFIX}{socket.gethostname()}-{os.getpid()}")
     os.makedirs(attempt)
     try:
-        deck = os.path.join(attempt, spec["deck_name"])
+        deck = os.path.join(attempt, job["deck_name"])
         with open(deck, "w", encoding="latin-1", newline="") as f:
-            f.write(spec["deck_text"])
-        if spec.get("series"):
-            shutil.copyfile(spec["series"], os.path.join(attempt, spec["series_name"]))
-        project = os.path.splitext(spec["deck_name"])[0]
+            f.write(job["deck_text"])
+        if job.get("series"):
+            shutil.copyfile(job["series"], os.path.join(attempt, job["series_name"]))
+        project = os.path.splitext(job["deck_name"])[0]
         start = time.monotonic()
         try:
             # One model thread: the cluster already runs one member per core.
-            env = dict(os.environ, BRAXLIN_THREADS=str(spec.get("threads", 1)))
-            run = subprocess.run([spec["braxlin"]], cwd=attempt, input=f"{project}\n{spec['days']}\n",
+            env = dict(os.environ, BRAXLIN_THREADS=str(job.get("threads", 1)))
+            run = subprocess.run([job["braxlin"]], cwd=attempt, input=f"{project}\n{job['days']}\n",
                                  capture_output=True, text=True, errors="replace", env=env,
                                  preexec_fn=_die_with_parent)
         except OSError as e:
-            return {"name": spec["name"], "hash": spec["hash"], "status": "error",
-                    "message": f"cannot run {spec['braxlin']} ({e.strerror})", "run_time": 0.0,
-                    "settings": spec["settings"]}
+            return {"name": job["name"], "hash": job["hash"], "status": "error",
+                    "message": f"cannot run {job['braxlin']} ({e.strerror})", "run_time": 0.0,
+                    "settings": job["settings"]}
         run_time = time.monotonic() - start
         with open(os.path.join(attempt, "console.txt"), "w", encoding="utf-8") as f:
             f.write(run.stdout)
             if run.stderr:
                 f.write(run.stderr)
         if run.returncode not in (0, 1):
-            raise RuntimeError(f"member {spec['name']}: the model ended with status "
+            raise RuntimeError(f"member {job['name']}: the model ended with status "
                               f"{run.returncode}: {stop_message(run.stderr, run.returncode)}")
         report = f"{project}.out"
         status = "done" if run.returncode == 0 else "failed"
         record = {
-            "name": spec["name"],
-            "hash": spec["hash"],
+            "name": job["name"],
+            "hash": job["hash"],
             "status": status,
             "message": "" if status == "done" else stop_message(run.stderr, run.returncode),
             "run_time": round(run_time, 3),
             "exit_status": run.returncode,
             "report": report,
             "report_sha256": "",
-            "settings": spec["settings"],
+            "settings": job["settings"],
             "worker": f"{socket.gethostname()}:{os.getpid()}",
         }
         if os.path.isfile(os.path.join(attempt, report)):
             record["report_sha256"] = file_sha256(os.path.join(attempt, report))
         elif status == "done":
-            raise RuntimeError(f"member {spec['name']}: the model wrote no report {report}")
+            raise RuntimeError(f"member {job['name']}: the model wrote no report {report}")
         # The results replace those of an earlier run; the record goes last,
         # so a folder with a record holds the whole run.
         try:

@@ -57,7 +57,7 @@ def member_folder(study: Study, member: Member) -> str:
     return os.path.join(study.output, member.name)
 
 
-def member_spec(study: Study, member: Member, braxlin: str) -> dict:
+def member_job(study: Study, member: Member, braxlin: str) -> dict:
     return {
         "name": member.name,
         "folder": os.path.abspath(member_folder(study, member)),
@@ -178,9 +178,9 @@ def run_members(study: Study, braxlin: str, scheduler: str | None = None,
         futures = {}
         try:
             for m in todo:
-                spec = member_spec(study, m, braxlin)
+                job = member_job(study, m, braxlin)
                 key = f"braxlin-member-{m.name}-{m.hash[:16]}"
-                futures[client.submit(member_run.run_member, spec, key=key, pure=False,
+                futures[client.submit(member_run.run_member, job, key=key, pure=False,
                                       retries=retries)] = m
             progress.show()
             for future in _as_finished(list(futures), progress):

@@ -12,6 +12,7 @@
 #include "common/run_stop.h"
 #include "common/text_file.h"
 #include "deck/keyword_table.h"
+#include "support/golden_support.h"
 #include "support/test_support.h"
 
 namespace braxlin {
@@ -86,17 +87,6 @@ std::vector<int32_t> ints_of(const Section& s, int32_t k) {
                                 s.store.ints + s.store.last[k] + 1);
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 TEST(KeywordReader, WorkedExampleSection) {
     const Section s = read_section(kw("d50", "0.0002   * a comment") + kw("hsa", "3 0.5 1.0") +
                                    cont("1.5") + kw("resfle", "-1") + "end\n");
@@ -115,7 +105,7 @@ TEST(KeywordReader, WorkedExampleSection) {
     EXPECT_EQ(s.store.first[KW_ISWR], 3); // after resfle (1) and the missing nwav (2)
     EXPECT_EQ(s.lines_read, 5);
 
-    const auto echo = lines_of(s.echo);
+    const auto echo = test::split_lines(s.echo);
     ASSERT_EQ(echo.size(), 46u);
     EXPECT_EQ(echo[0], " d50   = 2e-04");
     EXPECT_EQ(echo[1], " hsa   = 0.5 1.0 1.5");
@@ -182,7 +172,7 @@ TEST(KeywordReader, NamesMatchInAllSixCharactersAndFirstEntryHolds) {
                                    kw("rks", "0.5") + kw("gamb", "2") + "e\n");
     EXPECT_EQ(reals_of(s, KW_D50), std::vector<float>{0.00025f});
     EXPECT_EQ(reals_of(s, KW_RKS), std::vector<float>{0.3f});
-    const auto echo = lines_of(s.echo);
+    const auto echo = test::split_lines(s.echo);
     ASSERT_GE(echo.size(), 3u);
     // The repeated rks is skipped in the echo as well.
     EXPECT_EQ(echo[0], " rks   = 0.3");
@@ -222,7 +212,7 @@ TEST(KeywordReader, DefaultsReadBackIdentically) {
         }
     }
     EXPECT_EQ(s.iret, IRET_INT_NO_DEFAULT); // resfle is the last without a default
-    EXPECT_EQ(lines_of(s.echo).size(), 46u);
+    EXPECT_EQ(test::split_lines(s.echo).size(), 46u);
 }
 
 TEST(KeywordReader, NoDefaultMarkersInTheEcho) {

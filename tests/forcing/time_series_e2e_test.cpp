@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "forcing/forcing_interpolation.h"
 #include "forcing/time_series_file.h"
 #include "model/model_types.h"
+#include "support/golden_support.h"
 #include "support/test_support.h"
 
 namespace braxlin {
@@ -51,14 +51,6 @@ std::string deck(const std::string& table, const std::string& extra = "",
            "'rt series.txt'\n";
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // The model time (s) and the water-level field of every report block.
 struct ReportedLevel {
     float t;
@@ -68,7 +60,7 @@ std::vector<ReportedLevel> reported_levels(const std::string& report) {
     std::vector<ReportedLevel> out;
     const std::string level_head = "*** WATER LEVEL TO MSL = ";
     float t = -1.0f;
-    for (const std::string& line : lines_of(report)) {
+    for (const std::string& line : test::split_lines(report)) {
         int d = 0, h = 0, m = 0, s = 0;
         if (std::sscanf(line.c_str(), "*** MODEL TIME: %d d %d h %d m %d s", &d, &h, &m, &s) == 4)
             t = static_cast<float>(((d * 24 + h) * 60 + m) * 60 + s);
@@ -83,7 +75,7 @@ TEST(TimeSeriesRun, WrittenSeriesOfOneDay) {
     write_file("a.inp", deck("-1"));
     const auto r = run_in_process("a\n1\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    const auto lines = lines_of(read_file("rt series.txt"));
+    const auto lines = test::split_lines(read_file("rt series.txt"));
     // The header announces exactly the 21600 steps of a day of 4 s.
     ASSERT_EQ(lines.size(), 3u + 21600u);
     EXPECT_EQ(lines[0], "*");

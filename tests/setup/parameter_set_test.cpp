@@ -12,6 +12,7 @@
 #include "common/run_stop.h"
 #include "common/version.h"
 #include "deck/keyword_table.h"
+#include "support/golden_support.h"
 #include "support/test_support.h"
 
 namespace braxlin {
@@ -57,17 +58,6 @@ SetUpResult set_up(const std::string& deck, int32_t echo = 0) {
     return r;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 // A list keyword with n values of 1, continued over lines of 50 values.
 std::string long_list(const char* name, int n) {
     std::string text = kw(name, std::to_string(n));
@@ -84,7 +74,7 @@ TEST(ModelSetUp, ReportHeadAndAllDefaultsEcho) {
     const std::string deck = std::string(" \nend\n") + PROFILE;
     SetUpResult r = set_up(deck, 1);
     ASSERT_EQ(r.stop, "");
-    const auto lines = lines_of(r.report);
+    const auto lines = test::split_lines(r.report);
     ASSERT_EQ(lines.size(), 5u + 46u + 1u);
     EXPECT_EQ(lines[0], test::VERSION_LINE);
     EXPECT_EQ(lines[1], "");
@@ -236,7 +226,7 @@ TEST(ModelSetUp, StopsOfTheSetUp) {
         SCOPED_TRACE(c.what);
         const SetUpResult r = set_up(c.deck);
         EXPECT_EQ(r.stop, c.message);
-        const auto lines = lines_of(r.report);
+        const auto lines = test::split_lines(r.report);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), c.report_tail);
     }
@@ -273,7 +263,7 @@ TEST(ModelSetUp, ExampleDeckRunsWithEcho) {
     const auto s = run_in_process("big\n-1\n");
     EXPECT_EQ(s.status, 1);
     EXPECT_EQ(s.err, "genblk: nx > NMAX\n");
-    const auto lines = lines_of(read_file("big.out"));
+    const auto lines = test::split_lines(read_file("big.out"));
     ASSERT_EQ(lines.size(), 5u + 46u + 1u);
     EXPECT_EQ(lines[5], " d50   = 2e-04");
     EXPECT_EQ(lines.back(), " iret = 5");

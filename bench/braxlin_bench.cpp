@@ -298,6 +298,9 @@ PhaseFigures phase_figures(int points, int32_t steps, int repeats) {
         const int32_t nx = run.nx;
         braxlin::ProfileState& ps = *run.ps;
         braxlin::SweepScratch& sw = *run.sw;
+        std::vector<float> face_sand(static_cast<size_t>(nx) + 1);
+        std::vector<float> face_mud(static_cast<size_t>(nx) + 1);
+        const braxlin::FaceScratch faces{face_sand.data(), face_mud.data()};
         double t_slope = 0, t_local = 0, t_carry = 0, t_update = 0, t_rest = 0;
         for (int32_t n = 0; n < steps; ++n) {
             auto t0 = Clock::now();
@@ -315,11 +318,10 @@ PhaseFigures phase_figures(int points, int32_t steps, int repeats) {
             braxlin::sweep_carry_part(1, nx, run.sc, st, ps, sw, c, false);
             t_carry += seconds_since(t0);
             t0 = Clock::now();
-            braxlin::check_bed_step(nx, run.sc.rhod, run.params->deltat, ps.X, ps.BSEFF,
-                                    forcing.velocity, ps.QSAND, ps.MLT, sw.regime, ps.DEPTH);
-            braxlin::bed_update(nx, run.sc.rhod, run.params->deltat, ps.X, ps.BSEFF,
-                                forcing.velocity, ps.NEWZB, ps.HARD, ps.FSAND, ps.QSAND, ps.MLT,
-                                ps.DSAND, ps.DMUD, ps.PMUD, sw.regime, ps.DEPTH);
+            braxlin::checked_bed_update(nx, run.sc.rhod, run.params->deltat, ps.X, ps.BSEFF,
+                                        forcing.velocity, ps.NEWZB, ps.HARD, ps.FSAND, ps.QSAND,
+                                        ps.MLT, ps.DSAND, ps.DMUD, ps.PMUD, sw.regime, ps.DEPTH,
+                                        faces);
             t_update += seconds_since(t0);
         }
         const double per = 1e9 / (static_cast<double>(steps) * nx);

@@ -46,6 +46,15 @@ struct FaceTransport {
     float mud = 0.0f;
 };
 
+// The transports through the faces around a run of points from..to, as the
+// check and the update of a step read them: entry i holds the face
+// (from - 1 + i, from + i), so the run's points need to - from + 2 entries.
+// The bed update computes them once per step into fixed scratch.
+struct FaceScratch {
+    float* sand;
+    float* mud;
+};
+
 // What the faces of a step read (1-based arrays 1..nx).
 struct FaceInputs {
     const float* QSAND;

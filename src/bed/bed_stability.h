@@ -5,8 +5,11 @@
 // before the bed update and stops the run at the first unsound one.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
+
+#include "bed/bed_faces.h"
 
 namespace braxlin {
 
@@ -31,6 +34,36 @@ struct BedStepCheck {
     float value = 0.0f;   // the share of the depth, or the Courant number
 };
 
+// The two limits at interior point j whose interval runs to point
+// j + ahead, with the transports a and b through its faces ahead and
+// behind, as products (no division, so that a pass over the points runs on
+// vector lanes): the demanded bed change against MAX_BED_CHANGE times the
+// reference depth, and the Courant number against its limit. 0 for a value
+// that is not a number.
+struct PointLimits {
+    int32_t change_ok; // 1 or 0
+    int32_t courant_ok;
+};
+
+[[gnu::always_inline]] inline PointLimits point_limits(int32_t j, int32_t ahead, float rhod,
+                                                       float deltat, const float* X,
+                                                       const float* BSEFF, const FaceInputs& faces,
+                                                       FaceTransport a, FaceTransport b) {
+    const float dx = X[j + ahead] - X[j + ahead - 1];
+    const float w = (dx * rhod) * BSEFF[j];
+    const float moved = std::fabs(((a.sand + a.mud) - (b.sand + b.mud)) * deltat);
+    // Below the sediment threshold depth the transports taper and what
+    // arrives settles: the change there is measured against that depth.
+    const float h = faces.DEPTH[j];
+    const float h_ref = pick(h > SEDIMENT_DEPTH, h, SEDIMENT_DEPTH);
+    const float load = std::fabs(faces.QSAND[j] + faces.MLT[j]);
+    PointLimits l;
+    l.change_ok = moved <= MAX_BED_CHANGE * h_ref * w;
+    l.courant_ok = LOAD_VELOCITY_POWER * load * deltat <=
+                   MAX_MORPHOLOGICAL_COURANT * (rhod * BSEFF[j] * h * dx);
+    return l;
+}
+
 // Checks the step's transports at the wet interior points 2..nx-1 with the
 // faces of the bed update (bed_faces.h, with the regimes and water depths of
 // the step's sweep): the bed change the transports demand against
@@ -42,7 +75,8 @@ BedStepCheck check_bed_step(int32_t nx, float rhod, float deltat, const float* X
                             const float* MLT, const uint8_t* REGIME, const float* DEPTH);
 
 // The same check of the points lo..hi of the grid (a segment of a thread):
-// the first unsound point there.
+// the first unsound point there. The bed update's check of a step
+// (check_bed_part) tells whether there is one; this finds it.
 BedStepCheck check_bed_step_part(int32_t nx, int32_t lo, int32_t hi, float rhod, float deltat,
                                  const float* X, const float* BSEFF, float velocity,
                                  const float* QSAND, const float* MLT, const uint8_t* REGIME,

@@ -19,6 +19,10 @@
 // direction of the current, so it is done in a second, sequential pass,
 // only in the steps that need it (a layer runs out).
 //
+// The transport through each face is computed once per step into scratch:
+// the check reads it (whether a layer runs out, and the stability limits,
+// in one pass), and the update reads it again.
+//
 // In the common step the interior points do not depend on each other. The
 // loop computes both outcomes of every choice and selects one, so that it
 // has no branches and the compiler can process several points at once;
@@ -45,44 +49,68 @@ inline float interval_mass(const float* X, const float* BSEFF, float rhod, int32
     return ((X[j + hi] - X[j + hi - 1]) * rhod) * BSEFF[j];
 }
 
-// True when a layer of some interior point from..to cannot supply the
-// step's demand.
+// The transports through the faces around the points from..to, into the
+// scratch (entry i: the face (from - 1 + i, from + i)).
 #if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-bool a_layer_runs_out(int32_t from, int32_t to, float rhod, float deltat, int32_t hi,
-                      const float* X, const float* BSEFF, const FaceInputs& faces,
-                      const float* DSAND, const float* DMUD) {
+void store_faces(int32_t from, int32_t to, const FaceInputs& in, float* __restrict__ sand,
+                 float* __restrict__ mud) {
+    for (int32_t k = from - 1; k <= to; ++k) {
+        const FaceTransport f = face_transport(in, k);
+        sand[k - from + 1] = f.sand;
+        mud[k - from + 1] = f.mud;
+    }
+}
+
+// Whether a layer of some interior point from..to cannot supply the step's
+// demand, and whether some wet point there is beyond the stability limits,
+// in one pass over the points and their stored faces.
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+BedPartCheck
+check_points(int32_t from, int32_t to, float rhod, float deltat, int32_t hi, const float* X,
+             const float* BSEFF, const FaceInputs& faces, const float* DSAND, const float* DMUD,
+             const float* __restrict__ sand, const float* __restrict__ mud) {
     int32_t out = 0;
+    int32_t unsound = 0;
     for (int32_t j = from; j <= to; ++j) {
-        const FaceTransport a = face_transport(faces, j);
-        const FaceTransport b = face_transport(faces, j - 1);
+        const int32_t i = j - from;
+        const FaceTransport a{sand[i + 1], mud[i + 1]};
+        const FaceTransport b{sand[i], mud[i]};
         const float w = interval_mass(X, BSEFF, rhod, hi, j);
         const float e = DSAND[j] - ((a.sand - b.sand) * deltat) / w;
         const float f = DMUD[j] - ((a.mud - b.mud) * deltat) / w;
         out |= static_cast<int32_t>(e < 0.0f) | static_cast<int32_t>(f < 0.0f);
+        const int32_t wet = static_cast<int32_t>((faces.REGIME[j] & POINT_DRY) == 0);
+        const PointLimits l = point_limits(j, hi, rhod, deltat, X, BSEFF, faces, a, b);
+        unsound |= wet & (1 - (l.change_ok & l.courant_ok));
     }
-    return out != 0;
+    BedPartCheck c;
+    c.runs_out = out != 0;
+    c.unsound = unsound != 0;
+    return c;
 }
 
-// The common step at the interior points from..to: no layer runs out, every
-// point on its own. A dry point keeps its bed as it stands (its faces carry
-// nothing, so its layers stay).
+// The common step at the interior points from..to, with their stored faces:
+// no layer runs out, every point on its own. A dry point keeps its bed as it
+// stands (its faces carry nothing, so its layers stay).
 #if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 void update_interior(int32_t from, int32_t to, float rhod, float deltat, int32_t hi,
-                     const float* X, const float* BSEFF, const FaceInputs& faces,
+                     const float* X, const float* BSEFF, const uint8_t* REGIME,
+                     const float* __restrict__ sand, const float* __restrict__ mud,
                      const float* __restrict__ HARD, float* __restrict__ NEWZB,
                      float* __restrict__ FSAND, float* __restrict__ DSAND, float* __restrict__ DMUD,
                      float* __restrict__ PMUD) {
     for (int32_t j = from; j <= to; ++j) {
-        const bool wet = (faces.REGIME[j] & POINT_DRY) == 0;
-        const FaceTransport a = face_transport(faces, j);
-        const FaceTransport b = face_transport(faces, j - 1);
+        const int32_t i = j - from;
+        const bool wet = (REGIME[j] & POINT_DRY) == 0;
         const float w = interval_mass(X, BSEFF, rhod, hi, j);
-        const float ds = a.sand - b.sand;
-        const float dm = a.mud - b.mud;
+        const float ds = sand[i + 1] - sand[i];
+        const float dm = mud[i + 1] - mud[i];
         const float dsand = DSAND[j];
         float e = dsand - (ds * deltat) / w;
         float f = DMUD[j] - (dm * deltat) / w;
@@ -171,7 +199,7 @@ float update_limited(int32_t nx, float rhod, float deltat, int32_t hi, const flo
 float bed_update(int32_t nx, float rhod, float deltat, const float* X, const float* BSEFF,
                  float velocity, float* NEWZB, const float* HARD, float* FSAND, const float* QSAND,
                  const float* MLT, float* DSAND, float* DMUD, float* PMUD, const uint8_t* REGIME,
-                 const float* DEPTH) {
+                 const float* DEPTH, FaceScratch faces) {
     if (nx < 1) return 0.0f;
     FSAND[1] = 1.0f;
     FSAND[nx] = 1.0f;
@@ -180,15 +208,50 @@ float bed_update(int32_t nx, float rhod, float deltat, const float* X, const flo
     // The interval of point j runs from point j+hi-1 to point j+hi.
     const bool flood = velocity > 0.0f;
     const int32_t hi = flood ? 0 : 1;
-    const FaceInputs faces{QSAND, MLT, DEPTH, REGIME, flood};
-    if (a_layer_runs_out(2, nx - 1, rhod, deltat, hi, X, BSEFF, faces, DSAND, DMUD))
-        return update_limited(nx, rhod, deltat, hi, X, BSEFF, faces, HARD, NEWZB, FSAND, DSAND,
-                              DMUD, PMUD);
-    update_interior(2, nx - 1, rhod, deltat, hi, X, BSEFF, faces, HARD, NEWZB, FSAND, DSAND, DMUD,
-                    PMUD);
-    const FaceTransport ahead = face_transport(faces, nx - 1);
-    const FaceTransport behind = face_transport(faces, 1);
-    return (ahead.sand + ahead.mud) - (behind.sand + behind.mud);
+    const FaceInputs in{QSAND, MLT, DEPTH, REGIME, flood};
+    store_faces(2, nx - 1, in, faces.sand, faces.mud);
+    if (check_points(2, nx - 1, rhod, deltat, hi, X, BSEFF, in, DSAND, DMUD, faces.sand, faces.mud)
+            .runs_out)
+        return update_limited(nx, rhod, deltat, hi, X, BSEFF, in, HARD, NEWZB, FSAND, DSAND, DMUD,
+                              PMUD);
+    update_interior(2, nx - 1, rhod, deltat, hi, X, BSEFF, REGIME, faces.sand, faces.mud, HARD,
+                    NEWZB, FSAND, DSAND, DMUD, PMUD);
+    // Out through the face (nx-1, nx), in through the face (1, 2).
+    return (faces.sand[nx - 2] + faces.mud[nx - 2]) - (faces.sand[0] + faces.mud[0]);
+}
+
+float bed_update_along_current(int32_t nx, float rhod, float deltat, const float* X,
+                               const float* BSEFF, float velocity, float* NEWZB, const float* HARD,
+                               float* FSAND, const float* QSAND, const float* MLT, float* DSAND,
+                               float* DMUD, float* PMUD, const uint8_t* REGIME,
+                               const float* DEPTH) {
+    if (nx < 1) return 0.0f;
+    FSAND[1] = 1.0f;
+    FSAND[nx] = 1.0f;
+    if (nx < 3) return 0.0f;
+    const bool flood = velocity > 0.0f;
+    const FaceInputs in{QSAND, MLT, DEPTH, REGIME, flood};
+    return update_limited(nx, rhod, deltat, flood ? 0 : 1, X, BSEFF, in, HARD, NEWZB, FSAND, DSAND,
+                          DMUD, PMUD);
+}
+
+BedStepCheck checked_bed_update(int32_t nx, float rhod, float deltat, const float* X,
+                                const float* BSEFF, float velocity, float* NEWZB, const float* HARD,
+                                float* FSAND, const float* QSAND, const float* MLT, float* DSAND,
+                                float* DMUD, float* PMUD, const uint8_t* REGIME, const float* DEPTH,
+                                FaceScratch faces) {
+    const BedPartCheck c = check_bed_part(nx, 1, nx, rhod, deltat, X, BSEFF, velocity, QSAND, MLT,
+                                          DSAND, DMUD, REGIME, DEPTH, faces);
+    if (c.unsound)
+        return check_bed_step_part(nx, 1, nx, rhod, deltat, X, BSEFF, velocity, QSAND, MLT, REGIME,
+                                   DEPTH);
+    if (c.runs_out)
+        bed_update_along_current(nx, rhod, deltat, X, BSEFF, velocity, NEWZB, HARD, FSAND, QSAND,
+                                 MLT, DSAND, DMUD, PMUD, REGIME, DEPTH);
+    else
+        bed_update_part(nx, 1, nx, rhod, deltat, X, BSEFF, velocity, NEWZB, HARD, FSAND, DSAND,
+                        DMUD, PMUD, REGIME, faces);
+    return BedStepCheck{};
 }
 
 namespace {
@@ -202,32 +265,32 @@ int32_t interior_to(int32_t nx, int32_t hi) {
 
 } // namespace
 
-bool bed_layer_runs_out_part(int32_t nx, int32_t lo, int32_t hi, float rhod, float deltat,
-                             const float* X, const float* BSEFF, float velocity, const float* QSAND,
-                             const float* MLT, const float* DSAND, const float* DMUD,
-                             const uint8_t* REGIME, const float* DEPTH) {
+BedPartCheck check_bed_part(int32_t nx, int32_t lo, int32_t hi, float rhod, float deltat,
+                            const float* X, const float* BSEFF, float velocity, const float* QSAND,
+                            const float* MLT, const float* DSAND, const float* DMUD,
+                            const uint8_t* REGIME, const float* DEPTH, FaceScratch faces) {
     const int32_t from = interior_from(lo);
     const int32_t to = interior_to(nx, hi);
-    if (from > to) return false;
+    if (from > to) return BedPartCheck{};
     const bool flood = velocity > 0.0f;
-    const FaceInputs faces{QSAND, MLT, DEPTH, REGIME, flood};
-    return a_layer_runs_out(from, to, rhod, deltat, flood ? 0 : 1, X, BSEFF, faces, DSAND, DMUD);
+    const FaceInputs in{QSAND, MLT, DEPTH, REGIME, flood};
+    store_faces(from, to, in, faces.sand, faces.mud);
+    return check_points(from, to, rhod, deltat, flood ? 0 : 1, X, BSEFF, in, DSAND, DMUD,
+                        faces.sand, faces.mud);
 }
 
 void bed_update_part(int32_t nx, int32_t lo, int32_t hi, float rhod, float deltat, const float* X,
                      const float* BSEFF, float velocity, float* NEWZB, const float* HARD,
-                     float* FSAND, const float* QSAND, const float* MLT, float* DSAND, float* DMUD,
-                     float* PMUD, const uint8_t* REGIME, const float* DEPTH) {
+                     float* FSAND, float* DSAND, float* DMUD, float* PMUD, const uint8_t* REGIME,
+                     FaceScratch faces) {
     if (nx < 1) return;
     if (lo == 1) FSAND[1] = 1.0f;
     if (hi == nx) FSAND[nx] = 1.0f;
     const int32_t from = interior_from(lo);
     const int32_t to = interior_to(nx, hi);
     if (from > to) return;
-    const bool flood = velocity > 0.0f;
-    const FaceInputs faces{QSAND, MLT, DEPTH, REGIME, flood};
-    update_interior(from, to, rhod, deltat, flood ? 0 : 1, X, BSEFF, faces, HARD, NEWZB, FSAND,
-                    DSAND, DMUD, PMUD);
+    update_interior(from, to, rhod, deltat, velocity > 0.0f ? 0 : 1, X, BSEFF, REGIME, faces.sand,
+                    faces.mud, HARD, NEWZB, FSAND, DSAND, DMUD, PMUD);
 }
 
 } // namespace braxlin

@@ -8,6 +8,9 @@
 
 #include <cstdint>
 
+#include "bed/bed_faces.h"
+#include "bed/bed_stability.h"
+
 namespace braxlin {
 
 // One explicit step of the sediment mass balance on 1-based arrays 1..nx.
@@ -27,26 +30,54 @@ namespace braxlin {
 //
 // Returns the net sediment transport out of the interior through its two
 // ends (kg/s, sand and mud): what the step took from the interior per second.
+//
+// `faces` is scratch for the transports through the faces, room for nx
+// entries of each.
 float bed_update(int32_t nx, float rhod, float deltat, const float* X, const float* BSEFF,
                  float velocity, float* NEWZB, const float* HARD, float* FSAND, const float* QSAND,
                  const float* MLT, float* DSAND, float* DMUD, float* PMUD, const uint8_t* REGIME,
-                 const float* DEPTH);
+                 const float* DEPTH, FaceScratch faces);
+
+// bed_update in a step where a layer runs out (a check found it): the
+// points in turn along the current, the transports cut where a layer runs
+// out. Needs no scratch.
+float bed_update_along_current(int32_t nx, float rhod, float deltat, const float* X,
+                               const float* BSEFF, float velocity, float* NEWZB, const float* HARD,
+                               float* FSAND, const float* QSAND, const float* MLT, float* DSAND,
+                               float* DMUD, float* PMUD, const uint8_t* REGIME, const float* DEPTH);
+
+// The check before the bed update of a step, and the update itself, on the
+// whole grid (one thread): the first unsound point of the step
+// (check_bed_step), and when there is none the bed update. `faces` as for
+// bed_update.
+BedStepCheck checked_bed_update(int32_t nx, float rhod, float deltat, const float* X,
+                                const float* BSEFF, float velocity, float* NEWZB, const float* HARD,
+                                float* FSAND, const float* QSAND, const float* MLT, float* DSAND,
+                                float* DMUD, float* PMUD, const uint8_t* REGIME, const float* DEPTH,
+                                FaceScratch faces);
 
 // The same step on a grid cut into segments (the threads of a run), with
-// the same results. bed_layer_runs_out_part tells whether a layer of an
-// interior point of lo..hi cannot supply the step's demand. When no segment
-// has such a point, each segment takes bed_update_part, in any order (it
-// reads the transports, regimes and depths of the neighbours on both sides
-// just outside the segment); otherwise the whole grid takes bed_update,
-// whose cut transports make the points depend on each other along the
-// current.
-bool bed_layer_runs_out_part(int32_t nx, int32_t lo, int32_t hi, float rhod, float deltat,
-                             const float* X, const float* BSEFF, float velocity, const float* QSAND,
-                             const float* MLT, const float* DSAND, const float* DMUD,
-                             const uint8_t* REGIME, const float* DEPTH);
+// the same results. check_bed_part computes the transports through the
+// faces around the interior points of lo..hi into `faces` (room for
+// hi - lo + 2 entries of each) and tells whether a layer there cannot
+// supply the step's demand and whether a point there is unsound
+// (check_bed_step_part then finds it). When no segment has such a point,
+// each segment takes bed_update_part with the faces its check computed, in
+// any order; otherwise the whole grid takes bed_update_along_current, whose cut
+// transports make the points depend on each other along the current. The
+// check reads the transports, regimes and depths of the neighbours on both
+// sides just outside the segment.
+struct BedPartCheck {
+    bool runs_out = false; // a layer of a point cannot supply the demand
+    bool unsound = false;  // a wet point is beyond the limits of bed_stability.h
+};
+BedPartCheck check_bed_part(int32_t nx, int32_t lo, int32_t hi, float rhod, float deltat,
+                            const float* X, const float* BSEFF, float velocity, const float* QSAND,
+                            const float* MLT, const float* DSAND, const float* DMUD,
+                            const uint8_t* REGIME, const float* DEPTH, FaceScratch faces);
 void bed_update_part(int32_t nx, int32_t lo, int32_t hi, float rhod, float deltat, const float* X,
                      const float* BSEFF, float velocity, float* NEWZB, const float* HARD,
-                     float* FSAND, const float* QSAND, const float* MLT, float* DSAND, float* DMUD,
-                     float* PMUD, const uint8_t* REGIME, const float* DEPTH);
+                     float* FSAND, float* DSAND, float* DMUD, float* PMUD, const uint8_t* REGIME,
+                     FaceScratch faces);
 
 } // namespace braxlin

@@ -57,6 +57,22 @@ std::vector<GridSegment> grid_segments(int32_t nx, int32_t n) {
 GridThreads::GridThreads(int32_t nx, int32_t threads)
     : nx_(nx), segments_(grid_segments(nx, threads)),
       state_(std::make_unique<SegmentState[]>(segments_.size())) {
+    // A segment of lo..hi needs hi - lo + 2 faces of sand and of mud; each
+    // share is rounded up to whole cache lines of 16 floats.
+    auto lines = [](int32_t n) { return static_cast<size_t>((n + 15) / 16 * 16); };
+    size_t total = 0;
+    for (const GridSegment& s : segments_)
+        total += 2 * lines(s.hi - s.lo + 2);
+    face_store_.assign(total + 16, 0.0f);
+    // Start on a cache line.
+    float* next = face_store_.data();
+    while (reinterpret_cast<uintptr_t>(next) % 64 != 0)
+        ++next;
+    for (size_t k = 0; k < segments_.size(); ++k) {
+        const size_t n = lines(segments_[k].hi - segments_[k].lo + 2);
+        state_[k].faces = FaceScratch{next, next + n};
+        next += 2 * n;
+    }
     workers_.reserve(segments_.size());
     for (int32_t k = 1; k < static_cast<int32_t>(segments_.size()); ++k)
         workers_.emplace_back([this, k] { worker(k); });
@@ -161,11 +177,9 @@ void GridThreads::segment_step(int32_t k, uint64_t number) {
     stamp(mine.carried, number);
 
     if (last == 0) {
-        mine.unsound = check_bed_step(nx_, w.rhod, w.deltat, ps.X, ps.BSEFF, w.velocity, ps.QSAND,
-                                      ps.MLT, sw.regime, ps.DEPTH);
-        if (mine.unsound.point == 0)
-            bed_update(nx_, w.rhod, w.deltat, ps.X, ps.BSEFF, w.velocity, ps.NEWZB, ps.HARD,
-                       ps.FSAND, ps.QSAND, ps.MLT, ps.DSAND, ps.DMUD, ps.PMUD, sw.regime, ps.DEPTH);
+        mine.unsound = checked_bed_update(nx_, w.rhod, w.deltat, ps.X, ps.BSEFF, w.velocity,
+                                          ps.NEWZB, ps.HARD, ps.FSAND, ps.QSAND, ps.MLT, ps.DSAND,
+                                          ps.DMUD, ps.PMUD, sw.regime, ps.DEPTH, mine.faces);
         return;
     }
 
@@ -177,11 +191,14 @@ void GridThreads::segment_step(int32_t k, uint64_t number) {
     const int32_t behind = k - 1;
     if (ahead >= 0) wait_for(state_[static_cast<size_t>(ahead)].carried, number);
     if (behind >= 0) wait_for(state_[static_cast<size_t>(behind)].carried, number);
-    mine.runs_out =
-        bed_layer_runs_out_part(nx_, seg.lo, seg.hi, w.rhod, w.deltat, ps.X, ps.BSEFF, w.velocity,
-                                ps.QSAND, ps.MLT, ps.DSAND, ps.DMUD, sw.regime, ps.DEPTH);
-    mine.unsound = check_bed_step_part(nx_, seg.lo, seg.hi, w.rhod, w.deltat, ps.X, ps.BSEFF,
-                                       w.velocity, ps.QSAND, ps.MLT, sw.regime, ps.DEPTH);
+    const BedPartCheck checked =
+        check_bed_part(nx_, seg.lo, seg.hi, w.rhod, w.deltat, ps.X, ps.BSEFF, w.velocity, ps.QSAND,
+                       ps.MLT, ps.DSAND, ps.DMUD, sw.regime, ps.DEPTH, mine.faces);
+    mine.runs_out = checked.runs_out;
+    mine.unsound = checked.unsound
+                       ? check_bed_step_part(nx_, seg.lo, seg.hi, w.rhod, w.deltat, ps.X, ps.BSEFF,
+                                             w.velocity, ps.QSAND, ps.MLT, sw.regime, ps.DEPTH)
+                       : BedStepCheck{};
     stamp(mine.checked, number);
 
     // Every segment has checked its layers and its stability (so every
@@ -197,11 +214,11 @@ void GridThreads::segment_step(int32_t k, uint64_t number) {
     if (unsound) return;
     if (!any) {
         bed_update_part(nx_, seg.lo, seg.hi, w.rhod, w.deltat, ps.X, ps.BSEFF, w.velocity, ps.NEWZB,
-                        ps.HARD, ps.FSAND, ps.QSAND, ps.MLT, ps.DSAND, ps.DMUD, ps.PMUD, sw.regime,
-                        ps.DEPTH);
+                        ps.HARD, ps.FSAND, ps.DSAND, ps.DMUD, ps.PMUD, sw.regime, mine.faces);
     } else if (k == 0) {
-        bed_update(nx_, w.rhod, w.deltat, ps.X, ps.BSEFF, w.velocity, ps.NEWZB, ps.HARD, ps.FSAND,
-                   ps.QSAND, ps.MLT, ps.DSAND, ps.DMUD, ps.PMUD, sw.regime, ps.DEPTH);
+        bed_update_along_current(nx_, w.rhod, w.deltat, ps.X, ps.BSEFF, w.velocity, ps.NEWZB,
+                                 ps.HARD, ps.FSAND, ps.QSAND, ps.MLT, ps.DSAND, ps.DMUD, ps.PMUD,
+                                 sw.regime, ps.DEPTH);
     }
 }
 

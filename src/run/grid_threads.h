@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bed/bed_faces.h"
 #include "bed/bed_stability.h"
 #include "model/model_types.h"
 #include "sweep/sweep.h"
@@ -78,6 +79,7 @@ class GridThreads {
         CarriedLoads out;                 // loads at the segment's last point
         bool runs_out = false;            // a layer of the segment runs out this step
         BedStepCheck unsound;             // the segment's first unsound point this step
+        FaceScratch faces{};              // the segment's faces, from its check to its update
     };
 
     void worker(int32_t k);
@@ -90,6 +92,7 @@ class GridThreads {
     int32_t nx_;
     std::vector<GridSegment> segments_;
     std::unique_ptr<SegmentState[]> state_;
+    std::vector<float> face_store_; // the faces of every segment, each on its own cache lines
     GridStep step_{};
     alignas(64) std::atomic<uint64_t> started_{0}; // number of the step handed out
     std::atomic<int32_t> sleepers_{0};             // workers waiting in the kernel

@@ -62,6 +62,7 @@ void run_tide(test::SweepBench& b, SweepPath path, RunTotals& tot) {
     ProfileState& ps = *b.ps;
     const float rhod = b.sc.rhod;
     float highest = -1e9f;
+    std::vector<float> face_sand(b.nx + 1), face_mud(b.nx + 1);
     for (int32_t k = 1; k <= steps; ++k) {
         const float t = static_cast<float>(k) * deltat;
         ForcingSample f;
@@ -86,7 +87,8 @@ void run_tide(test::SweepBench& b, SweepPath path, RunTotals& tot) {
             before[j] = static_cast<double>(ps.DSAND[j]) + ps.DMUD[j];
         const float out =
             bed_update(b.nx, rhod, deltat, ps.X, ps.BSEFF, f.velocity, ps.NEWZB, ps.HARD, ps.FSAND,
-                       ps.QSAND, ps.MLT, ps.DSAND, ps.DMUD, ps.PMUD, b.sw->regime, ps.DEPTH);
+                       ps.QSAND, ps.MLT, ps.DSAND, ps.DMUD, ps.PMUD, b.sw->regime, ps.DEPTH,
+                       FaceScratch{face_sand.data(), face_mud.data()});
 
         bool dry = false;
         bool cut = false;

@@ -298,9 +298,9 @@ PhaseFigures phase_figures(int points, int32_t steps, int repeats) {
         const int32_t nx = run.nx;
         braxlin::ProfileState& ps = *run.ps;
         braxlin::SweepScratch& sw = *run.sw;
-        std::vector<float> face_sand(static_cast<size_t>(nx) + 1);
-        std::vector<float> face_mud(static_cast<size_t>(nx) + 1);
-        const braxlin::FaceScratch faces{face_sand.data(), face_mud.data()};
+        std::vector<float> scratch(4 * (static_cast<size_t>(nx) + 1));
+        float* const s = scratch.data();
+        const braxlin::BedScratch faces{s, s + nx + 1, s + 2 * (nx + 1), s + 3 * (nx + 1)};
         double t_slope = 0, t_local = 0, t_carry = 0, t_update = 0, t_rest = 0;
         for (int32_t n = 0; n < steps; ++n) {
             auto t0 = Clock::now();

@@ -46,13 +46,14 @@ struct FaceTransport {
     float mud = 0.0f;
 };
 
-// The transports through the faces around a run of points from..to, as the
-// check and the update of a step read them: entry i holds the face
-// (from - 1 + i, from + i), so the run's points need to - from + 2 entries.
-// The bed update computes them once per step into fixed scratch.
-struct FaceScratch {
-    float* sand;
+// What the bed update of a run of points from..to computes once per step,
+// in its check, and reads again in the update: fixed scratch of
+// to - from + 2 entries in each array.
+struct BedScratch {
+    float* sand; // the transports through the faces: entry i is the face (from - 1 + i, from + i)
     float* mud;
+    float* sand_after; // entry i: the layers of point from + i after the step, before they are
+    float* mud_after;  // limited at zero thickness
 };
 
 // What the faces of a step read (1-based arrays 1..nx).

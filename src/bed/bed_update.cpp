@@ -72,7 +72,8 @@ __attribute__((target_clones("avx2", "default")))
 BedPartCheck
 check_points(int32_t from, int32_t to, float rhod, float deltat, int32_t hi, const float* X,
              const float* BSEFF, const FaceInputs& faces, const float* DSAND, const float* DMUD,
-             const float* __restrict__ sand, const float* __restrict__ mud) {
+             const float* __restrict__ sand, const float* __restrict__ mud,
+             float* __restrict__ sand_after, float* __restrict__ mud_after) {
     int32_t out = 0;
     int32_t unsound = 0;
     for (int32_t j = from; j <= to; ++j) {
@@ -82,6 +83,8 @@ check_points(int32_t from, int32_t to, float rhod, float deltat, int32_t hi, con
         const float w = interval_mass(X, BSEFF, rhod, hi, j);
         const float e = DSAND[j] - ((a.sand - b.sand) * deltat) / w;
         const float f = DMUD[j] - ((a.mud - b.mud) * deltat) / w;
+        sand_after[i] = e;
+        mud_after[i] = f;
         out |= static_cast<int32_t>(e < 0.0f) | static_cast<int32_t>(f < 0.0f);
         const int32_t wet = static_cast<int32_t>((faces.REGIME[j] & POINT_DRY) == 0);
         const PointLimits l = point_limits(j, hi, rhod, deltat, X, BSEFF, faces, a, b);
@@ -93,27 +96,23 @@ check_points(int32_t from, int32_t to, float rhod, float deltat, int32_t hi, con
     return c;
 }
 
-// The common step at the interior points from..to, with their stored faces:
-// no layer runs out, every point on its own. A dry point keeps its bed as it
+// The common step at the interior points from..to, with the layers the
+// check found: no layer runs out, every point on its own. A dry point keeps its bed as it
 // stands (its faces carry nothing, so its layers stay).
 #if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-void update_interior(int32_t from, int32_t to, float rhod, float deltat, int32_t hi,
-                     const float* X, const float* BSEFF, const uint8_t* REGIME,
-                     const float* __restrict__ sand, const float* __restrict__ mud,
+void update_interior(int32_t from, int32_t to, const uint8_t* REGIME,
+                     const float* __restrict__ sand_after, const float* __restrict__ mud_after,
                      const float* __restrict__ HARD, float* __restrict__ NEWZB,
                      float* __restrict__ FSAND, float* __restrict__ DSAND, float* __restrict__ DMUD,
                      float* __restrict__ PMUD) {
     for (int32_t j = from; j <= to; ++j) {
         const int32_t i = j - from;
         const bool wet = (REGIME[j] & POINT_DRY) == 0;
-        const float w = interval_mass(X, BSEFF, rhod, hi, j);
-        const float ds = sand[i + 1] - sand[i];
-        const float dm = mud[i + 1] - mud[i];
         const float dsand = DSAND[j];
-        float e = dsand - (ds * deltat) / w;
-        float f = DMUD[j] - (dm * deltat) / w;
+        float e = sand_after[i];
+        float f = mud_after[i];
 
         const float deficit = e / (e - dsand);
         const bool sand_out = e < 0.0f;
@@ -199,7 +198,7 @@ float update_limited(int32_t nx, float rhod, float deltat, int32_t hi, const flo
 float bed_update(int32_t nx, float rhod, float deltat, const float* X, const float* BSEFF,
                  float velocity, float* NEWZB, const float* HARD, float* FSAND, const float* QSAND,
                  const float* MLT, float* DSAND, float* DMUD, float* PMUD, const uint8_t* REGIME,
-                 const float* DEPTH, FaceScratch faces) {
+                 const float* DEPTH, BedScratch faces) {
     if (nx < 1) return 0.0f;
     FSAND[1] = 1.0f;
     FSAND[nx] = 1.0f;
@@ -210,12 +209,13 @@ float bed_update(int32_t nx, float rhod, float deltat, const float* X, const flo
     const int32_t hi = flood ? 0 : 1;
     const FaceInputs in{QSAND, MLT, DEPTH, REGIME, flood};
     store_faces(2, nx - 1, in, faces.sand, faces.mud);
-    if (check_points(2, nx - 1, rhod, deltat, hi, X, BSEFF, in, DSAND, DMUD, faces.sand, faces.mud)
+    if (check_points(2, nx - 1, rhod, deltat, hi, X, BSEFF, in, DSAND, DMUD, faces.sand, faces.mud,
+                     faces.sand_after, faces.mud_after)
             .runs_out)
         return update_limited(nx, rhod, deltat, hi, X, BSEFF, in, HARD, NEWZB, FSAND, DSAND, DMUD,
                               PMUD);
-    update_interior(2, nx - 1, rhod, deltat, hi, X, BSEFF, REGIME, faces.sand, faces.mud, HARD,
-                    NEWZB, FSAND, DSAND, DMUD, PMUD);
+    update_interior(2, nx - 1, REGIME, faces.sand_after, faces.mud_after, HARD, NEWZB, FSAND, DSAND,
+                    DMUD, PMUD);
     // Out through the face (nx-1, nx), in through the face (1, 2).
     return (faces.sand[nx - 2] + faces.mud[nx - 2]) - (faces.sand[0] + faces.mud[0]);
 }
@@ -239,7 +239,7 @@ BedStepCheck checked_bed_update(int32_t nx, float rhod, float deltat, const floa
                                 const float* BSEFF, float velocity, float* NEWZB, const float* HARD,
                                 float* FSAND, const float* QSAND, const float* MLT, float* DSAND,
                                 float* DMUD, float* PMUD, const uint8_t* REGIME, const float* DEPTH,
-                                FaceScratch faces) {
+                                BedScratch faces) {
     const BedPartCheck c = check_bed_part(nx, 1, nx, rhod, deltat, X, BSEFF, velocity, QSAND, MLT,
                                           DSAND, DMUD, REGIME, DEPTH, faces);
     if (c.unsound)
@@ -249,8 +249,7 @@ BedStepCheck checked_bed_update(int32_t nx, float rhod, float deltat, const floa
         bed_update_along_current(nx, rhod, deltat, X, BSEFF, velocity, NEWZB, HARD, FSAND, QSAND,
                                  MLT, DSAND, DMUD, PMUD, REGIME, DEPTH);
     else
-        bed_update_part(nx, 1, nx, rhod, deltat, X, BSEFF, velocity, NEWZB, HARD, FSAND, DSAND,
-                        DMUD, PMUD, REGIME, faces);
+        bed_update_part(nx, 1, nx, NEWZB, HARD, FSAND, DSAND, DMUD, PMUD, REGIME, faces);
     return BedStepCheck{};
 }
 
@@ -268,7 +267,7 @@ int32_t interior_to(int32_t nx, int32_t hi) {
 BedPartCheck check_bed_part(int32_t nx, int32_t lo, int32_t hi, float rhod, float deltat,
                             const float* X, const float* BSEFF, float velocity, const float* QSAND,
                             const float* MLT, const float* DSAND, const float* DMUD,
-                            const uint8_t* REGIME, const float* DEPTH, FaceScratch faces) {
+                            const uint8_t* REGIME, const float* DEPTH, BedScratch faces) {
     const int32_t from = interior_from(lo);
     const int32_t to = interior_to(nx, hi);
     if (from > to) return BedPartCheck{};
@@ -276,21 +275,20 @@ BedPartCheck check_bed_part(int32_t nx, int32_t lo, int32_t hi, float rhod, floa
     const FaceInputs in{QSAND, MLT, DEPTH, REGIME, flood};
     store_faces(from, to, in, faces.sand, faces.mud);
     return check_points(from, to, rhod, deltat, flood ? 0 : 1, X, BSEFF, in, DSAND, DMUD,
-                        faces.sand, faces.mud);
+                        faces.sand, faces.mud, faces.sand_after, faces.mud_after);
 }
 
-void bed_update_part(int32_t nx, int32_t lo, int32_t hi, float rhod, float deltat, const float* X,
-                     const float* BSEFF, float velocity, float* NEWZB, const float* HARD,
+void bed_update_part(int32_t nx, int32_t lo, int32_t hi, float* NEWZB, const float* HARD,
                      float* FSAND, float* DSAND, float* DMUD, float* PMUD, const uint8_t* REGIME,
-                     FaceScratch faces) {
+                     BedScratch faces) {
     if (nx < 1) return;
     if (lo == 1) FSAND[1] = 1.0f;
     if (hi == nx) FSAND[nx] = 1.0f;
     const int32_t from = interior_from(lo);
     const int32_t to = interior_to(nx, hi);
     if (from > to) return;
-    update_interior(from, to, rhod, deltat, velocity > 0.0f ? 0 : 1, X, BSEFF, REGIME, faces.sand,
-                    faces.mud, HARD, NEWZB, FSAND, DSAND, DMUD, PMUD);
+    update_interior(from, to, REGIME, faces.sand_after, faces.mud_after, HARD, NEWZB, FSAND, DSAND,
+                    DMUD, PMUD);
 }
 
 } // namespace braxlin

@@ -31,12 +31,11 @@ namespace braxlin {
 // Returns the net sediment transport out of the interior through its two
 // ends (kg/s, sand and mud): what the step took from the interior per second.
 //
-// `faces` is scratch for the transports through the faces, room for nx
-// entries of each.
+// `faces` is scratch with room for nx entries in each array.
 float bed_update(int32_t nx, float rhod, float deltat, const float* X, const float* BSEFF,
                  float velocity, float* NEWZB, const float* HARD, float* FSAND, const float* QSAND,
                  const float* MLT, float* DSAND, float* DMUD, float* PMUD, const uint8_t* REGIME,
-                 const float* DEPTH, FaceScratch faces);
+                 const float* DEPTH, BedScratch faces);
 
 // bed_update in a step where a layer runs out (a check found it): the
 // points in turn along the current, the transports cut where a layer runs
@@ -54,12 +53,12 @@ BedStepCheck checked_bed_update(int32_t nx, float rhod, float deltat, const floa
                                 const float* BSEFF, float velocity, float* NEWZB, const float* HARD,
                                 float* FSAND, const float* QSAND, const float* MLT, float* DSAND,
                                 float* DMUD, float* PMUD, const uint8_t* REGIME, const float* DEPTH,
-                                FaceScratch faces);
+                                BedScratch faces);
 
 // The same step on a grid cut into segments (the threads of a run), with
 // the same results. check_bed_part computes the transports through the
-// faces around the interior points of lo..hi into `faces` (room for
-// hi - lo + 2 entries of each) and tells whether a layer there cannot
+// faces around the interior points of lo..hi and the layers they leave
+// into `faces` (room for hi - lo + 2 entries in each array) and tells whether a layer there cannot
 // supply the step's demand and whether a point there is unsound
 // (check_bed_step_part then finds it). When no segment has such a point,
 // each segment takes bed_update_part with the faces its check computed, in
@@ -74,10 +73,9 @@ struct BedPartCheck {
 BedPartCheck check_bed_part(int32_t nx, int32_t lo, int32_t hi, float rhod, float deltat,
                             const float* X, const float* BSEFF, float velocity, const float* QSAND,
                             const float* MLT, const float* DSAND, const float* DMUD,
-                            const uint8_t* REGIME, const float* DEPTH, FaceScratch faces);
-void bed_update_part(int32_t nx, int32_t lo, int32_t hi, float rhod, float deltat, const float* X,
-                     const float* BSEFF, float velocity, float* NEWZB, const float* HARD,
+                            const uint8_t* REGIME, const float* DEPTH, BedScratch faces);
+void bed_update_part(int32_t nx, int32_t lo, int32_t hi, float* NEWZB, const float* HARD,
                      float* FSAND, float* DSAND, float* DMUD, float* PMUD, const uint8_t* REGIME,
-                     FaceScratch faces);
+                     BedScratch faces);
 
 } // namespace braxlin

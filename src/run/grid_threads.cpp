@@ -57,12 +57,13 @@ std::vector<GridSegment> grid_segments(int32_t nx, int32_t n) {
 GridThreads::GridThreads(int32_t nx, int32_t threads)
     : nx_(nx), segments_(grid_segments(nx, threads)),
       state_(std::make_unique<SegmentState[]>(segments_.size())) {
-    // A segment of lo..hi needs hi - lo + 2 faces of sand and of mud; each
-    // share is rounded up to whole cache lines of 16 floats.
+    // A segment of lo..hi needs hi - lo + 2 entries in each of the four
+    // arrays of its scratch; each is rounded up to whole cache lines of 16
+    // floats.
     auto lines = [](int32_t n) { return static_cast<size_t>((n + 15) / 16 * 16); };
     size_t total = 0;
     for (const GridSegment& s : segments_)
-        total += 2 * lines(s.hi - s.lo + 2);
+        total += 4 * lines(s.hi - s.lo + 2);
     face_store_.assign(total + 16, 0.0f);
     // Start on a cache line.
     float* next = face_store_.data();
@@ -70,8 +71,8 @@ GridThreads::GridThreads(int32_t nx, int32_t threads)
         ++next;
     for (size_t k = 0; k < segments_.size(); ++k) {
         const size_t n = lines(segments_[k].hi - segments_[k].lo + 2);
-        state_[k].faces = FaceScratch{next, next + n};
-        next += 2 * n;
+        state_[k].faces = BedScratch{next, next + n, next + 2 * n, next + 3 * n};
+        next += 4 * n;
     }
     workers_.reserve(segments_.size());
     for (int32_t k = 1; k < static_cast<int32_t>(segments_.size()); ++k)
@@ -213,8 +214,8 @@ void GridThreads::segment_step(int32_t k, uint64_t number) {
     }
     if (unsound) return;
     if (!any) {
-        bed_update_part(nx_, seg.lo, seg.hi, w.rhod, w.deltat, ps.X, ps.BSEFF, w.velocity, ps.NEWZB,
-                        ps.HARD, ps.FSAND, ps.DSAND, ps.DMUD, ps.PMUD, sw.regime, mine.faces);
+        bed_update_part(nx_, seg.lo, seg.hi, ps.NEWZB, ps.HARD, ps.FSAND, ps.DSAND, ps.DMUD,
+                        ps.PMUD, sw.regime, mine.faces);
     } else if (k == 0) {
         bed_update_along_current(nx_, w.rhod, w.deltat, ps.X, ps.BSEFF, w.velocity, ps.NEWZB,
                                  ps.HARD, ps.FSAND, ps.QSAND, ps.MLT, ps.DSAND, ps.DMUD, ps.PMUD,

@@ -79,7 +79,7 @@ class GridThreads {
         CarriedLoads out;                 // loads at the segment's last point
         bool runs_out = false;            // a layer of the segment runs out this step
         BedStepCheck unsound;             // the segment's first unsound point this step
-        FaceScratch faces{};              // the segment's faces, from its check to its update
+        BedScratch faces{};               // the segment's faces, from its check to its update
     };
 
     void worker(int32_t k);

@@ -27,13 +27,13 @@ struct Bed {
     std::vector<float> X, BSEFF, NEWZB, HARD, FSAND, QSAND, MLT, DSAND, DMUD, PMUD;
     std::vector<uint8_t> DRY; // the regime of each point
     std::vector<float> DEPTH;
-    std::vector<float> face_sand, face_mud; // scratch of the faces
-    float outflow = 0.0f;                   // what the last run returned
+    std::vector<float> scratch; // of the bed update, four arrays
+    float outflow = 0.0f;       // what the last run returned
     explicit Bed(int32_t n)
         : nx(n), X(n + 2, 0.0f), BSEFF(n + 2, 1.0f), NEWZB(n + 2, UNTOUCHED), HARD(n + 2, 10.0f),
           FSAND(n + 2, UNTOUCHED), QSAND(n + 2, 0.0f), MLT(n + 2, 0.0f), DSAND(n + 2, 1.0f),
           DMUD(n + 2, 0.5f), PMUD(n + 2, UNTOUCHED), DRY(n + 2, POINT_DEEP), DEPTH(n + 2, 5.0f),
-          face_sand(n + 2, 0.0f), face_mud(n + 2, 0.0f) {
+          scratch(4 * (n + 2), 0.0f) {
         for (int32_t k = 1; k <= n; ++k)
             X[k] = 10.0f * static_cast<float>(k - 1);
     }
@@ -42,7 +42,10 @@ struct Bed {
                              HARD.data(), FSAND.data(), QSAND.data(), MLT.data(), DSAND.data(),
                              DMUD.data(), PMUD.data(), DRY.data(), DEPTH.data(), faces());
     }
-    FaceScratch faces() { return FaceScratch{face_sand.data(), face_mud.data()}; }
+    BedScratch faces() {
+        float* s = scratch.data();
+        return BedScratch{s, s + nx + 2, s + 2 * (nx + 2), s + 3 * (nx + 2)};
+    }
 };
 
 TEST(BedUpdate, ZeroTransportKeepsTheLayersAndRewritesTheBed) {
@@ -379,18 +382,17 @@ TEST(BedUpdate, SegmentsGiveTheBedsOfTheWholeGrid) {
     }
     // Each segment has its own scratch of faces, from its check to its
     // update, as the threads have.
-    auto check_part = [](Bed& b, int32_t lo, int32_t hi, float velocity, FaceScratch faces) {
+    auto check_part = [](Bed& b, int32_t lo, int32_t hi, float velocity, BedScratch faces) {
         return check_bed_part(b.nx, lo, hi, b.rhod, b.deltat, b.X.data(), b.BSEFF.data(), velocity,
                               b.QSAND.data(), b.MLT.data(), b.DSAND.data(), b.DMUD.data(),
                               b.DRY.data(), b.DEPTH.data(), faces);
     };
-    auto update_part = [](Bed& b, int32_t lo, int32_t hi, float velocity, FaceScratch faces) {
-        bed_update_part(b.nx, lo, hi, b.rhod, b.deltat, b.X.data(), b.BSEFF.data(), velocity,
-                        b.NEWZB.data(), b.HARD.data(), b.FSAND.data(), b.DSAND.data(),
+    auto update_part = [](Bed& b, int32_t lo, int32_t hi, BedScratch faces) {
+        bed_update_part(b.nx, lo, hi, b.NEWZB.data(), b.HARD.data(), b.FSAND.data(), b.DSAND.data(),
                         b.DMUD.data(), b.PMUD.data(), b.DRY.data(), faces);
     };
-    std::vector<float> other_sand(nx + 2), other_mud(nx + 2);
-    const FaceScratch other{other_sand.data(), other_mud.data()};
+    Bed other_scratch(nx);
+    const BedScratch other = other_scratch.faces();
     auto runs_out = [&](Bed& b, int32_t lo, int32_t hi, float velocity) {
         return check_part(b, lo, hi, velocity, other).runs_out;
     };
@@ -402,8 +404,8 @@ TEST(BedUpdate, SegmentsGiveTheBedsOfTheWholeGrid) {
             // Both checks before either update, as the threads do them.
             ASSERT_FALSE(check_part(parts, 1, cut, velocity, parts.faces()).runs_out);
             ASSERT_FALSE(check_part(parts, cut + 1, nx, velocity, other).runs_out);
-            update_part(parts, cut + 1, nx, velocity, other);
-            update_part(parts, 1, cut, velocity, parts.faces());
+            update_part(parts, cut + 1, nx, other);
+            update_part(parts, 1, cut, parts.faces());
             EXPECT_EQ(parts.NEWZB, whole.NEWZB) << velocity << " cut " << cut;
             EXPECT_EQ(parts.FSAND, whole.FSAND) << velocity << " cut " << cut;
             EXPECT_EQ(parts.DSAND, whole.DSAND) << velocity << " cut " << cut;

@@ -62,7 +62,8 @@ void run_tide(test::SweepBench& b, SweepPath path, RunTotals& tot) {
     ProfileState& ps = *b.ps;
     const float rhod = b.sc.rhod;
     float highest = -1e9f;
-    std::vector<float> face_sand(b.nx + 1), face_mud(b.nx + 1);
+    std::vector<float> scratch(4 * (b.nx + 1));
+    float* const s = scratch.data();
     for (int32_t k = 1; k <= steps; ++k) {
         const float t = static_cast<float>(k) * deltat;
         ForcingSample f;
@@ -88,7 +89,7 @@ void run_tide(test::SweepBench& b, SweepPath path, RunTotals& tot) {
         const float out =
             bed_update(b.nx, rhod, deltat, ps.X, ps.BSEFF, f.velocity, ps.NEWZB, ps.HARD, ps.FSAND,
                        ps.QSAND, ps.MLT, ps.DSAND, ps.DMUD, ps.PMUD, b.sw->regime, ps.DEPTH,
-                       FaceScratch{face_sand.data(), face_mud.data()});
+                       BedScratch{s, s + b.nx + 1, s + 2 * (b.nx + 1), s + 3 * (b.nx + 1)});
 
         bool dry = false;
         bool cut = false;

@@ -60,7 +60,7 @@ GridThreads::GridThreads(int32_t nx, int32_t threads)
     // A segment of lo..hi needs hi - lo + 2 entries in each of the four
     // arrays of its scratch; each is rounded up to whole cache lines of 16
     // floats.
-    auto lines = [](int32_t n) { return static_cast<size_t>((n + 15) / 16 * 16); };
+    auto lines = [](int32_t n) { return (static_cast<size_t>(n) + 15) / 16 * 16; };
     size_t total = 0;
     for (const GridSegment& s : segments_)
         total += 4 * lines(s.hi - s.lo + 2);

@@ -189,5 +189,33 @@ TEST_F(Threads, BenchmarkReportsIdenticalOnAnyThreadCount) {
     expect_same_on_any_thread_count(decks, test::source_path("bench/decks"));
 }
 
+// The 2001-point benchmark deck at a time step of 1 min with its full
+// current turns unstable: the run stops at the same step and point, with the
+// same report, on any thread count (each segment checks its own points, the
+// first unsound point of the grid is the one named).
+TEST_F(Threads, UnstableStopIdenticalOnAnyThreadCount) {
+    std::string text = test::read_file(test::source_path("bench/decks/bench2001.inp"));
+    const size_t dt = text.find("'deltat' 4.0");
+    ASSERT_NE(dt, std::string::npos);
+    text.replace(dt, 12, "'deltat' 60 ");
+    std::string err_one, report_one;
+    for (const int32_t n : {1, 2, 3, 7}) {
+        set_thread_count(n);
+        test::TempDir dir;
+        test::write_file("unstable.inp", text);
+        const test::ProgramResult r = test::run_in_process("unstable\n1\n");
+        EXPECT_EQ(r.status, 1) << n << " threads: " << r.err;
+        EXPECT_NE(r.err.find("unstable bed at model time "), std::string::npos) << r.err;
+        const std::string report = test::read_file("unstable.out");
+        if (n == 1) {
+            err_one = r.err;
+            report_one = report;
+            continue;
+        }
+        EXPECT_EQ(r.err, err_one) << n << " threads";
+        EXPECT_EQ(test::first_difference(report_one, report), "") << n << " threads";
+    }
+}
+
 } // namespace
 } // namespace braxlin

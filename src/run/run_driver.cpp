@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 #include "common/free_format.h"
 #include "common/run_stop.h"
@@ -87,14 +88,11 @@ void open_report(OutputFile& report, const std::string& name, const InputFile& d
 }
 
 // Stops the run when an extra output file named on the command line would
-// replace the deck or the report.
-void check_extra_file(const char* option, const std::string& name, const std::string& deck,
-                      const std::string& report) {
-    if (name.empty()) return;
-    if (name == deck || same_file(name, deck))
-        stop_run(std::string(option) + " " + name + " would replace the input file");
-    if (name == report || same_file(name, report))
-        stop_run(std::string(option) + " " + name + " would replace the report file");
+// replace one of the run's own files (`what` names it in the message).
+void check_extra_file(const char* option, const std::string& name, const std::string& kept,
+                      const char* what) {
+    if (!name.empty() && !kept.empty() && (name == kept || same_file(name, kept)))
+        stop_run(std::string(option) + " " + name + " would replace the " + what);
 }
 
 } // namespace
@@ -152,8 +150,13 @@ int run_program(const RunOptions& options, std::FILE* console_in, std::FILE* con
         const FileKind deck_kind = file_kind(deck_name);
         if (deck_kind == FileKind::missing) stop_run(msg::INPUT_MISSING);
         if (deck_kind != FileKind::regular) stop_run(msg::INPUT_NOT_REGULAR);
-        check_extra_file("--netcdf", options.netcdf, deck_name, report_name);
-        check_extra_file("--save-state", options.save_state, deck_name, report_name);
+        // The extra output files named on the command line.
+        const std::pair<const char*, const std::string*> extra_files[] = {
+            {"--netcdf", &options.netcdf}, {"--save-state", &options.save_state}};
+        for (auto [option, name] : extra_files) {
+            check_extra_file(option, *name, deck_name, "input file");
+            check_extra_file(option, *name, report_name, "report file");
+        }
         if (!options.netcdf.empty() && options.netcdf == options.save_state)
             stop_run("--netcdf and --save-state name the same file " + options.netcdf);
         // The state is checked against the deck before the report is touched.
@@ -178,13 +181,8 @@ int run_program(const RunOptions& options, std::FILE* console_in, std::FILE* con
         if (!options.restart.empty()) check_state_fits(saved, options.restart, nx, params->deltat);
         // Nor may they replace the forcing series the deck names.
         for (const std::string* series_name : {&files.series.in.name, &files.series.out.name}) {
-            if (series_name->empty()) continue;
-            for (auto [option, name] : {std::pair{"--netcdf", &options.netcdf},
-                                        std::pair{"--save-state", &options.save_state}}) {
-                if (!name->empty() && (*name == *series_name || same_file(*name, *series_name)))
-                    stop_run(std::string(option) + " " + *name +
-                             " would replace the time series file");
-            }
+            for (auto [option, name] : extra_files)
+                check_extra_file(option, *name, *series_name, "time series file");
         }
 
         std::unique_ptr<RunRecorder> netcdf;

@@ -34,12 +34,6 @@ char* put_right(char* p, const char* text, int32_t len, int32_t width) {
 constexpr uint64_t POW10[10] = {1ull,      10ull,      100ull,      1000ull,      10000ull,
                                 100000ull, 1000000ull, 10000000ull, 100000000ull, 1000000000ull};
 
-// The digit pairs 00 to 99.
-constexpr char DIGIT_PAIRS[201] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
 // Writes the digits of v (at least min_digits, with leading zeros) ending
 // just before `end`; returns the start of the digits.
 char* put_digits_backwards(char* end, uint64_t v, int32_t min_digits) {

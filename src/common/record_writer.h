@@ -88,4 +88,11 @@ char* put_integer(char* p, int64_t value, int32_t width);
 char* put_fixed(char* p, float value, int32_t width, int32_t decimals);
 char* put_text(char* p, std::string_view text, int32_t width);
 
+// The digit pairs 00 to 99, two characters each, for writing the digits of
+// a number two at a time.
+inline constexpr char DIGIT_PAIRS[201] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 } // namespace braxlin

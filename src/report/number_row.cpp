@@ -20,12 +20,6 @@ constexpr double SCALE[10] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
 constexpr uint32_t POWER[10] = {1u,      10u,      100u,      1000u,      10000u,
                                 100000u, 1000000u, 10000000u, 100000000u, 1000000000u};
 
-// The digit pairs 00 to 99.
-constexpr char DIGIT_PAIRS[201] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
 // Writes the digits of v ending just before `end` (at least one); returns
 // their start.
 inline char* digits_backwards(char* end, uint32_t v) {
@@ -47,10 +41,6 @@ inline char* put_blanks(char* p, int32_t n) {
     std::memset(p, ' ', static_cast<size_t>(n));
     return p + n;
 }
-
-} // namespace
-
-namespace {
 
 // Digits of v (1 to 10).
 inline int32_t digit_count(uint32_t v) {

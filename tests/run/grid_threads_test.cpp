@@ -92,27 +92,17 @@ TEST_F(Threads, CountFollowsRequestGridAndProcessors) {
     EXPECT_EQ(requested_thread_count(), 0);
 }
 
-struct Deck {
-    std::string id;
-    std::string text;
-};
+using test::Deck;
 
-// The reports of the decks run in order in one working directory that
-// holds the other files of `folder` (series files), on n threads.
+// The reports of the decks (see test::run_decks) on n threads, without
+// their elapsed-time lines.
 std::vector<std::string> run_decks(const std::vector<Deck>& decks, const fs::path& folder,
                                    int32_t n) {
     set_thread_count(n);
-    test::TempDir dir;
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.is_regular_file() && entry.path().extension() != ".inp")
-            fs::copy_file(entry.path(), fs::path(dir.path) / entry.path().filename());
-    std::vector<std::string> reports;
-    for (const Deck& deck : decks) {
-        test::write_file(deck.id + ".inp", deck.text);
-        const test::ProgramResult r = test::run_in_process(deck.id + "\n1\n");
-        EXPECT_EQ(r.status, 0) << deck.id << ": " << r.err;
+    std::vector<std::string> reports = test::run_decks(decks, folder);
+    for (std::string& report : reports) {
         bool had_elapsed = false;
-        reports.push_back(test::drop_elapsed_line(test::read_file(deck.id + ".out"), &had_elapsed));
+        report = test::drop_elapsed_line(report, &had_elapsed);
     }
     return reports;
 }
@@ -127,29 +117,10 @@ void expect_same_on_any_thread_count(const std::vector<Deck>& decks, const fs::p
     }
 }
 
-// Each example folder's decks, writing decks (table < 0) first.
-std::vector<std::pair<fs::path, std::vector<Deck>>> example_decks() {
-    std::vector<std::pair<fs::path, std::vector<Deck>>> out;
-    for (const auto& folder : fs::directory_iterator(test::source_path("examples"))) {
-        if (!folder.is_directory()) continue;
-        std::vector<Deck> decks;
-        for (const auto& file : fs::directory_iterator(folder.path()))
-            if (file.path().extension() == ".inp")
-                decks.push_back({file.path().stem().string(), test::read_file(file.path())});
-        std::sort(decks.begin(), decks.end(), [](const Deck& a, const Deck& b) {
-            const bool wa = a.text.find("'table ' -") != std::string::npos;
-            const bool wb = b.text.find("'table ' -") != std::string::npos;
-            return wa != wb ? wa : a.id < b.id;
-        });
-        out.emplace_back(folder.path(), decks);
-    }
-    return out;
-}
-
 TEST_F(Threads, ExampleReportsIdenticalOnAnyThreadCount) {
     for (const SweepPath path : {SweepPath::automatic, SweepPath::scalar}) {
         set_sweep_path(path);
-        for (const auto& [folder, decks] : example_decks())
+        for (const auto& [folder, decks] : test::example_decks())
             expect_same_on_any_thread_count(decks, folder);
     }
 }

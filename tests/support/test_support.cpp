@@ -1,6 +1,9 @@
 // Helpers of the test suite.
 #include "support/test_support.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -101,6 +104,42 @@ ProgramResult run_with_arguments(const std::vector<std::string>& args, const std
 
 std::string source_path(const std::string& relative) {
     return std::string(BRAXLIN_SOURCE_DIR) + "/" + relative;
+}
+
+std::vector<std::string> run_decks(const std::vector<Deck>& decks,
+                                   const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.is_regular_file() && entry.path().extension() != ".inp")
+            fs::copy_file(entry.path(), fs::path(dir.path) / entry.path().filename());
+    std::vector<std::string> reports;
+    for (const Deck& deck : decks) {
+        write_file(deck.id + ".inp", deck.text);
+        const ProgramResult r = run_in_process(deck.id + "\n1\n");
+        EXPECT_EQ(r.status, 0) << deck.id << ": " << r.err;
+        reports.push_back(read_file(deck.id + ".out"));
+    }
+    return reports;
+}
+
+std::vector<std::pair<std::filesystem::path, std::vector<Deck>>> example_decks() {
+    namespace fs = std::filesystem;
+    std::vector<std::pair<fs::path, std::vector<Deck>>> out;
+    for (const auto& folder : fs::directory_iterator(source_path("examples"))) {
+        if (!folder.is_directory()) continue;
+        std::vector<Deck> decks;
+        for (const auto& file : fs::directory_iterator(folder.path()))
+            if (file.path().extension() == ".inp")
+                decks.push_back({file.path().stem().string(), read_file(file.path())});
+        std::sort(decks.begin(), decks.end(), [](const Deck& a, const Deck& b) {
+            const bool wa = a.text.find("'table ' -") != std::string::npos;
+            const bool wb = b.text.find("'table ' -") != std::string::npos;
+            return wa != wb ? wa : a.id < b.id;
+        });
+        out.emplace_back(folder.path(), decks);
+    }
+    return out;
 }
 
 } // namespace braxlin::test

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/version.h"
@@ -51,5 +53,22 @@ ProgramResult run_with_arguments(const std::vector<std::string>& args,
 
 // Path of a file under the source tree (for example "examples/dune1/dune1.inp").
 std::string source_path(const std::string& relative);
+
+// A deck to run: its project id and the text of its input file.
+struct Deck {
+    std::string id;
+    std::string text;
+};
+
+// Runs the decks in order, one day each, in one fresh working directory
+// that also holds the other files of `folder` (the series files a deck
+// reads), and returns their reports. A deck that writes a time series must
+// come before the one that reads it.
+std::vector<std::string> run_decks(const std::vector<Deck>& decks,
+                                   const std::filesystem::path& folder);
+
+// Each example folder with its decks, the decks that write a time series
+// (table < 0) first, the others by id.
+std::vector<std::pair<std::filesystem::path, std::vector<Deck>>> example_decks();
 
 } // namespace braxlin::test

@@ -163,27 +163,13 @@ void expect_same_report(const std::string& scalar, const std::string& vector,
     EXPECT_TRUE(faults.empty()) << deck << ":\n" << faults;
 }
 
-struct Deck {
-    std::string id;
-    std::string text;
-};
+using test::Deck;
 
-// Runs the decks in order in one working directory (a deck that writes a
-// time series comes before the one that reads it) and returns the reports.
+// The reports of the decks (see test::run_decks) on one sweep path.
 std::vector<std::string> run_decks(const std::vector<Deck>& decks, const fs::path& folder,
                                    SweepPath path) {
     set_sweep_path(path);
-    test::TempDir dir;
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.is_regular_file() && entry.path().extension() != ".inp")
-            fs::copy_file(entry.path(), fs::path(dir.path) / entry.path().filename());
-    std::vector<std::string> reports;
-    for (const Deck& deck : decks) {
-        test::write_file(deck.id + ".inp", deck.text);
-        const test::ProgramResult r = test::run_in_process(deck.id + "\n1\n");
-        EXPECT_EQ(r.status, 0) << deck.id << ": " << r.err;
-        reports.push_back(test::read_file(deck.id + ".out"));
-    }
+    std::vector<std::string> reports = test::run_decks(decks, folder);
     set_sweep_path(SweepPath::automatic);
     return reports;
 }
@@ -197,21 +183,10 @@ void compare_paths(const std::vector<Deck>& decks, const fs::path& folder) {
 
 // Every example deck, one day each; writing decks (table < 0) first.
 TEST_F(SweepPaths, ExampleReportsAgree) {
-    const fs::path examples = test::source_path("examples");
     int32_t count = 0;
-    for (const auto& folder : fs::directory_iterator(examples)) {
-        if (!folder.is_directory()) continue;
-        std::vector<Deck> decks;
-        for (const auto& file : fs::directory_iterator(folder.path()))
-            if (file.path().extension() == ".inp")
-                decks.push_back({file.path().stem().string(), test::read_file(file.path())});
-        std::sort(decks.begin(), decks.end(), [](const Deck& a, const Deck& b) {
-            const bool wa = a.text.find("'table ' -") != std::string::npos;
-            const bool wb = b.text.find("'table ' -") != std::string::npos;
-            return wa != wb ? wa : a.id < b.id;
-        });
+    for (const auto& [folder, decks] : test::example_decks()) {
         count += static_cast<int32_t>(decks.size());
-        compare_paths(decks, folder.path());
+        compare_paths(decks, folder);
     }
     EXPECT_GT(count, 0);
 }

@@ -132,17 +132,8 @@ TEST_F(Threads, ExampleReportsIdenticalOnAnyThreadCount) {
 TEST_F(Threads, BenchmarkReportsIdenticalOnAnyThreadCount) {
     std::vector<Deck> decks;
     for (const char* id : {"bench100", "bench1000", "bench2001", "bench10000"}) {
-        std::string text =
-            test::read_file(test::source_path(std::string("bench/decks/") + id + ".inp"));
-        const size_t dt = text.find("'deltat' 4.0");
-        const size_t rf = text.find("'resfle' -4");
-        ASSERT_NE(dt, std::string::npos) << id;
-        ASSERT_NE(rf, std::string::npos) << id;
-        text.replace(dt, 12, "'deltat' 60 ");
-        text.replace(text.find("'resfle' -4"), 11, "'resfle' 1 0");
-        const size_t v = text.find("'amp_v ' 0.8");
-        ASSERT_NE(v, std::string::npos) << id;
-        text.replace(v, 12, "'amp_v ' 0.3");
+        std::string text;
+        ASSERT_NO_FATAL_FAILURE(test::short_step_bench_deck(id, &text));
         decks.push_back({id, text});
     }
     // The 1000-point deck on a hard layer 2 mm under the bed, where layers

@@ -142,4 +142,17 @@ std::vector<std::pair<std::filesystem::path, std::vector<Deck>>> example_decks()
     return out;
 }
 
+void short_step_bench_deck(const std::string& id, std::string* text) {
+    *text = read_file(source_path("bench/decks/" + id + ".inp"));
+    const size_t dt = text->find("'deltat' 4.0");
+    const size_t rf = text->find("'resfle' -4");
+    ASSERT_NE(dt, std::string::npos) << id;
+    ASSERT_NE(rf, std::string::npos) << id;
+    text->replace(dt, 12, "'deltat' 60 ");
+    text->replace(rf, 11, "'resfle' 1 0");
+    const size_t v = text->find("'amp_v ' 0.8");
+    ASSERT_NE(v, std::string::npos) << id;
+    text->replace(v, 12, "'amp_v ' 0.3");
+}
+
 } // namespace braxlin::test

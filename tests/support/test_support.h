@@ -71,4 +71,10 @@ std::vector<std::string> run_decks(const std::vector<Deck>& decks,
 // (table < 0) first, the others by id.
 std::vector<std::pair<std::filesystem::path, std::vector<Deck>>> example_decks();
 
+// The text of the benchmark deck `id` (under bench/decks) with a time step
+// of 1 min, reported at the first and the last step, and the tidal current
+// lowered from 0.8 to 0.3 m/s. Fails the test fatally when the deck no
+// longer holds one of the settings it changes.
+void short_step_bench_deck(const std::string& id, std::string* text);
+
 } // namespace braxlin::test

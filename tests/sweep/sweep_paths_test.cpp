@@ -200,17 +200,8 @@ TEST_F(SweepPaths, ExampleReportsAgree) {
 TEST_F(SweepPaths, BenchmarkDeckReportsAgree) {
     std::vector<Deck> decks;
     for (const char* id : {"bench100", "bench1000"}) {
-        std::string text =
-            test::read_file(test::source_path(std::string("bench/decks/") + id + ".inp"));
-        const size_t dt = text.find("'deltat' 4.0");
-        const size_t rf = text.find("'resfle' -4");
-        ASSERT_NE(dt, std::string::npos);
-        ASSERT_NE(rf, std::string::npos);
-        text.replace(dt, 12, "'deltat' 60 ");
-        text.replace(text.find("'resfle' -4"), 11, "'resfle' 1 0");
-        const size_t v = text.find("'amp_v ' 0.8");
-        ASSERT_NE(v, std::string::npos) << id;
-        text.replace(v, 12, "'amp_v ' 0.3");
+        std::string text;
+        ASSERT_NO_FATAL_FAILURE(test::short_step_bench_deck(id, &text));
         decks.push_back({id, text});
     }
     compare_paths(decks, test::source_path("bench/decks"));

@@ -6,6 +6,7 @@ tests can compare what the reader made of it with what was printed."""
 from __future__ import annotations
 
 import math
+import os
 
 # The table row, as its edit list.
 ROW_EDIT_LIST = (
@@ -191,3 +192,12 @@ def report_text(storm: bool = True, echo: bool = True, blocks=None) -> tuple[str
         out += ["", label + fixed(value, 12, 2) + " (m**3)"]
     out += ["", "elapsed time:   0 d   0 h   0 m   1 s   "]
     return "\n".join(out) + "\n", printed_blocks
+
+
+def write_report(folder, name: str = "sample.out", **kwargs) -> str:
+    """Writes report_text(**kwargs) as name in folder; returns its path."""
+    text, _ = report_text(**kwargs)
+    path = os.path.join(str(folder), name)
+    with open(path, "w") as f:
+        f.write(text)
+    return path

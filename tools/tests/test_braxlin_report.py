@@ -30,19 +30,11 @@ REAL_REPORTS = sorted(
 )
 
 
-def write_sample(folder, name="sample.out", **kwargs) -> str:
-    text, _ = report_fixture.report_text(**kwargs)
-    path = os.path.join(folder, name)
-    with open(path, "w") as f:
-        f.write(text)
-    return path
-
-
 @pytest.fixture(params=["synthetic"] + REAL_REPORTS, ids=lambda p: os.path.basename(p))
 def converted(request, tmp_path):
     """A report and the results of braxlin-report on it (written next to it)."""
     if request.param == "synthetic":
-        report = write_sample(str(tmp_path))
+        report = report_fixture.write_report(str(tmp_path))
     else:
         report = os.path.join(str(tmp_path), os.path.basename(request.param))
         with open(request.param, "rb") as src, open(report, "wb") as dst:
@@ -105,7 +97,7 @@ def test_csv_repeats_every_printed_value(converted):
 
 
 def test_synthetic_report_keeps_times_signs_and_missing_fields(tmp_path):
-    report = read_report(write_sample(str(tmp_path)))
+    report = read_report(report_fixture.write_report(str(tmp_path)))
     # 4 s and 1 d 2 h 3 m 4 s.
     assert report.times.tolist() == [4, 93784]
     assert report.water_level.tolist() == [0.02, -0.64]
@@ -128,7 +120,7 @@ def test_synthetic_report_keeps_times_signs_and_missing_fields(tmp_path):
 @pytest.mark.parametrize("storm", [True, False], ids=["storm setup", "series run"])
 @pytest.mark.parametrize("echo", [True, False], ids=["echo", "no echo"])
 def test_optional_lines_of_a_report(tmp_path, storm, echo):
-    report = read_report(write_sample(str(tmp_path), storm=storm, echo=echo))
+    report = read_report(report_fixture.write_report(str(tmp_path), storm=storm, echo=echo))
     assert report.ntimes == 2 and report.nx == 4
     assert report.has_storm_setup == storm
     assert report.iret == (5 if echo else None)

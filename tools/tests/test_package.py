@@ -25,14 +25,6 @@ SCRIPT = os.path.join(TOOLS, "braxlin-report")
 STUDY_SCRIPT = os.path.join(TOOLS, "braxlin-study")
 
 
-def sample(folder) -> str:
-    text, _ = report_fixture.report_text()
-    path = os.path.join(str(folder), "sample.out")
-    with open(path, "w") as f:
-        f.write(text)
-    return path
-
-
 @pytest.mark.parametrize("option, reference", [
     (None, "2000-01-01 00:00:00"),
     ("1999-12-31T22:00:00", "1999-12-31 22:00:00"),
@@ -42,7 +34,7 @@ def sample(folder) -> str:
 def test_time_axis_decodes_from_its_reference_date(tmp_path, option, reference):
     import xarray as xr
 
-    report = sample(tmp_path)
+    report = report_fixture.write_report(tmp_path)
     assert main([report] + (["--start-date", option] if option else [])) == 0
     with xr.open_dataset(tmp_path / "sample.nc") as ds:
         start = np.datetime64(reference.replace(" ", "T"))
@@ -56,7 +48,7 @@ def test_time_axis_decodes_from_its_reference_date(tmp_path, option, reference):
 
 
 def test_a_date_that_is_not_one_is_refused(tmp_path):
-    report = sample(tmp_path)
+    report = report_fixture.write_report(tmp_path)
     out = tmp_path / "results"
     run = subprocess.run([SCRIPT, report, "--start-date", "yesterday", "--outdir", str(out)],
                          capture_output=True, text=True)
@@ -66,7 +58,7 @@ def test_a_date_that_is_not_one_is_refused(tmp_path):
 
 
 def test_report_and_its_netcdf_open_as_the_same_dataset(tmp_path):
-    report = sample(tmp_path)
+    report = report_fixture.write_report(tmp_path)
     assert main([report, "--start-date", "2026-01-05T12:00:00"]) == 0
     from_report = open_dataset(report, start_date=datetime.datetime(2026, 1, 5, 12))
     from_file = open_dataset(tmp_path / "sample.nc")
@@ -95,7 +87,7 @@ def test_a_missing_module_is_one_line_and_nothing_written(tmp_path, module, debi
     hidden.mkdir(parents=True)
     (hidden / "__init__.py").write_text(
         f"raise ModuleNotFoundError(\"No module named '{module}'\", name='{module}')\n")
-    report = sample(tmp_path)
+    report = report_fixture.write_report(tmp_path)
     env = dict(os.environ, PYTHONPATH=str(tmp_path / "hidden"))
     # braxlin-study needs the cluster too; braxlin-report does not.
     script = STUDY_SCRIPT if module == "distributed" else SCRIPT
@@ -162,7 +154,7 @@ def test_installs_into_a_virtual_environment_without_an_index(tmp_path):
     run_ok([sys.executable, "-m", "venv", "--system-site-packages", str(venv)])
     run_ok([str(venv / "bin" / "pip"), "install", "--no-build-isolation", "--no-index",
             "--no-cache-dir", str(source)], cwd=tmp_path)
-    report = sample(tmp_path)
+    report = report_fixture.write_report(tmp_path)
     run = run_ok([str(venv / "bin" / "braxlin-report"), report, "--outdir", str(tmp_path / "r")])
     assert "sample.nc" in run.stdout and (tmp_path / "r" / "sample_forcing.png").is_file()
     run_ok([str(venv / "bin" / "braxlin-study"), "--help"])
@@ -176,7 +168,7 @@ def test_cmake_install_puts_the_scripts_and_package_together(tmp_path):
     build = programs.build_dir()
     prefix = tmp_path / "prefix"
     run_ok(["cmake", "--install", build, "--prefix", str(prefix)])
-    report = sample(tmp_path)
+    report = report_fixture.write_report(tmp_path)
     for name in ("braxlin-report", "braxlin-study"):
         assert os.access(prefix / "bin" / name, os.X_OK), name
     assert (prefix / "lib" / "braxlin" / "braxlin" / "report_cli.py").is_file()

@@ -31,10 +31,6 @@ namespace braxlin {
 
 namespace {
 
-const KeywordInfo& info_of(int32_t k) {
-    return MODEL_KEYWORDS[k - 1];
-}
-
 // The directory part of a path, with its slash ("" for a bare name).
 std::string directory_of(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -135,7 +131,7 @@ void check_entries(Checker& c, const KeywordSectionLayout& layout) {
     for (const int32_t k : {KW_HSA, KW_TSA, KW_NWAV}) {
         if (c.count(k) <= WAVE_CLASS_CAPACITY) continue;
         c.add(c.given_on[k],
-              msg::KEYWORD_LIST_TOO_LONG + std::string(info_of(k).name) + ": " +
+              msg::KEYWORD_LIST_TOO_LONG + std::string(keyword_info(k).name) + ": " +
                   std::to_string(c.count(k)) + " given, room for " +
                   std::to_string(WAVE_CLASS_CAPACITY),
               FindingLevel::refuse);

@@ -14,10 +14,6 @@ namespace braxlin {
 
 namespace {
 
-const KeywordInfo& info_of(int32_t k) {
-    return MODEL_KEYWORDS[k - 1];
-}
-
 std::string padded(const char* name) {
     std::string s(name);
     s.resize(KEYWORD_NAME_LENGTH, ' ');
@@ -58,7 +54,8 @@ std::string trim(std::string_view s) {
 // The keyword whose padded name equals the six name columns exactly.
 int32_t exact_keyword(const char name[KEYWORD_NAME_LENGTH]) {
     for (int32_t k = 1; k <= MODEL_KEYWORD_COUNT; ++k) {
-        if (padded(info_of(k).name).compare(0, KEYWORD_NAME_LENGTH, name, KEYWORD_NAME_LENGTH) == 0)
+        if (padded(keyword_info(k).name)
+                .compare(0, KEYWORD_NAME_LENGTH, name, KEYWORD_NAME_LENGTH) == 0)
             return k;
     }
     return 0;
@@ -89,8 +86,8 @@ void check_name(Lint& c, const KeywordEntryInfo& e) {
         return;
     }
     for (int32_t k = 1; k <= MODEL_KEYWORD_COUNT; ++k) {
-        if (name != info_of(k).name) continue;
-        const std::string write = "write '" + padded(info_of(k).name) + "'";
+        if (name != keyword_info(k).name) continue;
+        const std::string write = "write '" + padded(keyword_info(k).name) + "'";
         if (written.front() == ' ') {
             c.add(e.line_no, "keyword '" + trim(raw) + "' is not left-justified; " + write);
         } else {
@@ -102,7 +99,7 @@ void check_name(Lint& c, const KeywordEntryInfo& e) {
                           std::string(written.substr(0, written.find_last_not_of(' ') + 1)) +
                           "' matches no keyword; the entry is skipped";
     const int32_t near = nearest_keyword(name);
-    if (near > 0) message += "; did you mean '" + padded(info_of(near).name) + "'?";
+    if (near > 0) message += "; did you mean '" + padded(keyword_info(near).name) + "'?";
     c.add(e.line_no, message);
 }
 
@@ -113,7 +110,7 @@ void check_unread_columns(Lint& c, const KeywordEntryInfo& e, int32_t k) {
         const char ch = c.column(e.line_no, col);
         if (ch == ' ' || ch == '\'') continue;
         std::string message = "column " + std::to_string(col) + " is not read, so '" +
-                              std::string(1, ch) + "' of keyword '" + info_of(k).name +
+                              std::string(1, ch) + "' of keyword '" + keyword_info(k).name +
                               "' is lost; ";
         message += col == 8 ? "a name holds at most six characters (columns 2 to 7)"
                             : "start the value in column 10";
@@ -136,10 +133,10 @@ void check_nameless_entry(Lint& c, const KeywordEntryInfo& e) {
     }
     const std::string word = lower(text.substr(0, text.find_first_of(" \t'")));
     for (int32_t k = 1; k <= MODEL_KEYWORD_COUNT; ++k) {
-        if (word != info_of(k).name) continue;
+        if (word != keyword_info(k).name) continue;
         c.add(e.line_no, "line starts with the keyword " + word +
                              " without an apostrophe in column 1, so it is skipped; write '" +
-                             padded(info_of(k).name) + "'");
+                             padded(keyword_info(k).name) + "'");
         return;
     }
 }
@@ -177,7 +174,7 @@ void lint_keyword_section(InputFile& deck, std::vector<Finding>& out) {
             continue;
         }
         if (e.index == 0) {
-            c.add(e.line_no, "keyword '" + std::string(info_of(k).name) +
+            c.add(e.line_no, "keyword '" + std::string(keyword_info(k).name) +
                                  "' repeats the one on line " + std::to_string(given_on[k]) +
                                  "; the first wins, this entry is skipped");
             continue;
@@ -192,7 +189,7 @@ int32_t nearest_keyword(std::string_view name) {
     int32_t best = 0;
     size_t best_distance = 0;
     for (int32_t k = 1; k <= MODEL_KEYWORD_COUNT; ++k) {
-        const size_t d = edit_distance(wanted, info_of(k).name);
+        const size_t d = edit_distance(wanted, keyword_info(k).name);
         if (best == 0 || d < best_distance) {
             best = k;
             best_distance = d;

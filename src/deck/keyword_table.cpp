@@ -70,7 +70,7 @@ void fill_model_keyword_table(KeywordTable& table) {
     table.count = MODEL_KEYWORD_COUNT;
     std::memset(table.names, ' ', sizeof table.names);
     for (int32_t k = 1; k <= MODEL_KEYWORD_COUNT; ++k) {
-        const KeywordInfo& info = MODEL_KEYWORDS[k - 1];
+        const KeywordInfo& info = keyword_info(k);
         std::memcpy(table.names + KEYWORD_NAME_LENGTH * (k - 1), info.name, std::strlen(info.name));
         table.types[k] = info.type;
         table.int_defaults[k] = info.int_default;
@@ -82,7 +82,7 @@ void fill_model_keyword_table(KeywordTable& table) {
 }
 
 float keyword_setting(const ModelParameters& params, int32_t k) {
-    const KeywordInfo& info = MODEL_KEYWORDS[k - 1];
+    const KeywordInfo& info = keyword_info(k);
     if (info.real_field != nullptr) return params.*info.real_field;
     if (info.int_field != nullptr) return static_cast<float>(params.*info.int_field);
     return 0.0f;

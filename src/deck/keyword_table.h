@@ -89,6 +89,11 @@ struct KeywordInfo {
 // The keywords in table order: MODEL_KEYWORDS[k - 1] is keyword k.
 extern const KeywordInfo MODEL_KEYWORDS[MODEL_KEYWORD_COUNT];
 
+// Keyword k (1-based table index).
+inline const KeywordInfo& keyword_info(int32_t k) {
+    return MODEL_KEYWORDS[k - 1];
+}
+
 // Fills the reader's table with the model's keywords: names padded to six
 // characters, types, defaults, the no-default markers and the store
 // capacity.

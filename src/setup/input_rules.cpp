@@ -51,9 +51,6 @@ int32_t line_of(const RuleInput& in, int32_t k) {
 bool given(const RuleInput& in, int32_t k) {
     return line_of(in, k) > 0;
 }
-const KeywordInfo& info_of(int32_t k) {
-    return MODEL_KEYWORDS[k - 1];
-}
 
 std::string with_unit(const std::string& value, const KeywordInfo& info) {
     if (std::strcmp(info.unit, "-") == 0) return value;
@@ -75,7 +72,7 @@ void add(std::vector<Finding>& out, const InputRule& rule, const std::string& fi
 void refuse_keyword(const RuleInput& in, const InputRule& rule, std::vector<Finding>& out,
                     int32_t k, float value, int32_t context = 0, int32_t item = 0,
                     int32_t items = 0) {
-    const KeywordInfo& info = info_of(k);
+    const KeywordInfo& info = keyword_info(k);
     int32_t line = line_of(in, k);
     if (line == 0 && context > 0) line = line_of(in, context);
     std::string what = info.name;
@@ -334,7 +331,7 @@ void warn_missing(const RuleInput& in, const InputRule& r, std::vector<Finding>&
         for (const int32_t k : {KW_HSA, KW_TSA, KW_NWAV}) {
             if (given(in, k)) continue;
             add(out, r, in.deck, 0,
-                "keyword '" + std::string(info_of(k).name) +
+                "keyword '" + std::string(keyword_info(k).name) +
                     "' is missing and has no default; the analytic forcing needs the wave "
                     "climate (hsa, tsa and nwav)");
         }
@@ -356,7 +353,7 @@ void warn_wave_lists(const RuleInput& in, const InputRule& r, std::vector<Findin
         // A tsa list too short is refused.
         if (count == classes || (k == KW_TSA && count < classes)) continue;
         add(out, r, in.deck, line_of(in, k),
-            std::string(info_of(k).name) + " holds " + std::to_string(count) +
+            std::string(keyword_info(k).name) + " holds " + std::to_string(count) +
                 (count == 1 ? " value" : " values") + " but nwav gives " + std::to_string(classes) +
                 (classes == 1 ? " wave class" : " wave classes"));
     }
@@ -389,7 +386,7 @@ void warn_ranges(const RuleInput& in, const InputRule& r, std::vector<Finding>& 
     if (in.keyword_line == nullptr) return;
     for (int32_t k = 1; k <= MODEL_KEYWORD_COUNT; ++k) {
         if (!given(in, k) || !keyword_in_use(in, k) || k == KW_RESFLE || k == KW_TABLE) continue;
-        const KeywordInfo& info = info_of(k);
+        const KeywordInfo& info = keyword_info(k);
         std::vector<float> values;
         if (k == KW_HSA || k == KW_TSA || k == KW_NWAV) {
             const int32_t n = k == KW_HSA   ? P(in).hsa_count

@@ -172,7 +172,7 @@ void check_keyword_section(Checker& c) {
     rewind_input(c.deck);
     scan_keyword_section(c.deck, names, *layout);
     check_entries(c, *layout);
-    lint_keyword_section(c.deck, c.result.findings);
+    lint_keyword_section(c.deck, *layout, c.result.findings);
 }
 
 // The settings as the run copies them from the keyword store.

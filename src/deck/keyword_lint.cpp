@@ -149,21 +149,26 @@ void lint_keyword_section(InputFile& deck, std::vector<Finding>& out) {
     auto layout = std::make_unique<KeywordSectionLayout>();
     rewind_input(deck);
     scan_keyword_section(deck, names, *layout);
+    lint_keyword_section(deck, *layout, out);
+}
+
+void lint_keyword_section(InputFile& deck, const KeywordSectionLayout& layout,
+                          std::vector<Finding>& out) {
     Lint c;
     c.deck_name = deck.name;
     c.out = &out;
     rewind_input(deck);
-    while (static_cast<int32_t>(c.lines.size()) < layout->end_line && read_line(deck))
+    while (static_cast<int32_t>(c.lines.size()) < layout.end_line && read_line(deck))
         c.lines.push_back(deck.line);
     rewind_input(deck);
 
     int32_t given_on[KEYWORD_CAPACITY + 1] = {};
-    for (int32_t i = 1; i <= layout->count; ++i) {
-        const KeywordEntryInfo& e = layout->entries[i];
+    for (int32_t i = 1; i <= layout.count; ++i) {
+        const KeywordEntryInfo& e = layout.entries[i];
         if (e.index > 0) given_on[e.index] = e.line_no;
     }
-    for (int32_t i = 1; i <= layout->count; ++i) {
-        const KeywordEntryInfo& e = layout->entries[i];
+    for (int32_t i = 1; i <= layout.count; ++i) {
+        const KeywordEntryInfo& e = layout.entries[i];
         if (!e.named) {
             check_nameless_entry(c, e);
             continue;

@@ -13,12 +13,17 @@
 
 #include "common/finding.h"
 #include "common/text_file.h"
+#include "deck/keyword_reader.h"
 
 namespace braxlin {
 
 // Appends a warning for each fault of form in the keyword section of the
 // deck (read from its beginning; the file is left rewound).
 void lint_keyword_section(InputFile& deck, std::vector<Finding>& out);
+// The same for a caller that has already split the section into `layout`
+// (by scan_keyword_section with the model's keyword table).
+void lint_keyword_section(InputFile& deck, const KeywordSectionLayout& layout,
+                          std::vector<Finding>& out);
 
 // The keyword (1-based table index) nearest to a name that matches none,
 // by edit distance ignoring case; 0 when none is near enough to suggest.

@@ -200,22 +200,15 @@ float bed_update(int32_t nx, float rhod, float deltat, const float* X, const flo
                  const float* MLT, float* DSAND, float* DMUD, float* PMUD, const uint8_t* REGIME,
                  const float* DEPTH, BedScratch faces) {
     if (nx < 1) return 0.0f;
-    FSAND[1] = 1.0f;
-    FSAND[nx] = 1.0f;
-    if (nx < 3) return 0.0f;
-
-    // The interval of point j runs from point j+hi-1 to point j+hi.
-    const bool flood = velocity > 0.0f;
-    const int32_t hi = flood ? 0 : 1;
-    const FaceInputs in{QSAND, MLT, DEPTH, REGIME, flood};
-    store_faces(2, nx - 1, in, faces.sand, faces.mud);
-    if (check_points(2, nx - 1, rhod, deltat, hi, X, BSEFF, in, DSAND, DMUD, faces.sand, faces.mud,
-                     faces.sand_after, faces.mud_after)
+    // The whole grid as one part: the check stores the faces and the layers
+    // each point would be left with, and the update takes them from there.
+    if (check_bed_part(nx, 1, nx, rhod, deltat, X, BSEFF, velocity, QSAND, MLT, DSAND, DMUD, REGIME,
+                       DEPTH, faces)
             .runs_out)
-        return update_limited(nx, rhod, deltat, hi, X, BSEFF, in, HARD, NEWZB, FSAND, DSAND, DMUD,
-                              PMUD);
-    update_interior(2, nx - 1, REGIME, faces.sand_after, faces.mud_after, HARD, NEWZB, FSAND, DSAND,
-                    DMUD, PMUD);
+        return bed_update_along_current(nx, rhod, deltat, X, BSEFF, velocity, NEWZB, HARD, FSAND,
+                                        QSAND, MLT, DSAND, DMUD, PMUD, REGIME, DEPTH);
+    bed_update_part(nx, 1, nx, NEWZB, HARD, FSAND, DSAND, DMUD, PMUD, REGIME, faces);
+    if (nx < 3) return 0.0f;
     // Out through the face (nx-1, nx), in through the face (1, 2).
     return (faces.sand[nx - 2] + faces.mud[nx - 2]) - (faces.sand[0] + faces.mud[0]);
 }

@@ -1,6 +1,7 @@
-// The NetCDF file of a run, written with the netCDF C library: dimensions
-// time (unlimited) and x, the profile variables chunked one record at a
-// time and compressed, each record synced to disk as it is written.
+// The NetCDF file of a run, written with the netCDF C library (opened when
+// the output is asked for, report/netcdf_library.h): dimensions time
+// (unlimited) and x, the profile variables chunked one record at a time and
+// compressed, each record synced to disk as it is written.
 #include "report/netcdf_output.h"
 
 #include "common/run_stop.h"
@@ -12,11 +13,11 @@
 #include <cstdio>
 #include <ctime>
 #include <limits>
-#include <netcdf.h>
 #include <pthread.h>
 #include <vector>
 
 #include "deck/keyword_table.h"
+#include "report/netcdf_library.h"
 #include "report/report_columns.h"
 
 namespace braxlin {
@@ -66,7 +67,7 @@ class NetcdfRecorder final : public RunRecorder {
   public:
     explicit NetcdfRecorder(NetcdfSettings s) : settings_(std::move(s)) {}
     ~NetcdfRecorder() override {
-        if (ncid_ >= 0) nc_close(ncid_);
+        if (ncid_ >= 0) nc_.close(ncid_);
         // A file that failed while it was being defined is not left behind.
         if (!part_.empty()) std::remove(part_.c_str());
     }
@@ -80,15 +81,16 @@ class NetcdfRecorder final : public RunRecorder {
     void check(int status, const char* what) const {
         if (status != NC_NOERR)
             stop_run("cannot write NetCDF file " + settings_.path + " (" + what +
-                     "): " + nc_strerror(status));
+                     "): " + nc_.strerror(status));
     }
     void text_att(int var, const char* name, const std::string& value) const {
-        check(nc_put_att_text(ncid_, var, name, value.size(), value.c_str()), name);
+        check(nc_.put_att_text(ncid_, var, name, value.size(), value.c_str()), name);
     }
     int define(const char* name, nc_type type, int ndims, const int* dims, const char* units,
                const char* long_name, const char* standard_name);
     void keyword_attributes(const ModelParameters& p);
 
+    const NetcdfLibrary& nc_ = netcdf_library();
     NetcdfSettings settings_;
     std::string part_; // the temporary name while the file is defined
     int ncid_ = -1;
@@ -109,10 +111,10 @@ class NetcdfRecorder final : public RunRecorder {
 int NetcdfRecorder::define(const char* name, nc_type type, int ndims, const int* dims,
                            const char* units, const char* long_name, const char* standard_name) {
     int var = -1;
-    check(nc_def_var(ncid_, name, type, ndims, dims, &var), name);
+    check(nc_.def_var(ncid_, name, type, ndims, dims, &var), name);
     if (type == NC_FLOAT) {
         const float fill = std::numeric_limits<float>::quiet_NaN();
-        check(nc_def_var_fill(ncid_, var, 0, &fill), name);
+        check(nc_.def_var_fill(ncid_, var, 0, &fill), name);
     }
     text_att(var, "units", units);
     text_att(var, "long_name", long_name);
@@ -130,10 +132,10 @@ void NetcdfRecorder::keyword_attributes(const ModelParameters& p) {
             name.pop_back();
         const std::string att = "keyword_" + name;
         auto put_real = [&](const float* v, size_t n) {
-            check(nc_put_att_float(ncid_, NC_GLOBAL, att.c_str(), NC_FLOAT, n, v), att.c_str());
+            check(nc_.put_att_float(ncid_, NC_GLOBAL, att.c_str(), NC_FLOAT, n, v), att.c_str());
         };
         auto put_int = [&](const int32_t* v, size_t n) {
-            check(nc_put_att_int(ncid_, NC_GLOBAL, att.c_str(), NC_INT, n, v), att.c_str());
+            check(nc_.put_att_int(ncid_, NC_GLOBAL, att.c_str(), NC_INT, n, v), att.c_str());
         };
         const float* real = kw.real_field != nullptr ? &(p.*kw.real_field) : nullptr;
         const int32_t* integer = kw.int_field != nullptr ? &(p.*kw.int_field) : nullptr;
@@ -184,12 +186,12 @@ void NetcdfRecorder::start(const RunStartView& run) {
     // The file is made complete under a temporary name and then renamed, so
     // that the name never holds a half-defined file.
     const std::string part = settings_.path + ".part";
-    check(nc_create(part.c_str(), NC_CLOBBER | NC_NETCDF4, &ncid_), "create");
+    check(nc_.create(part.c_str(), NC_CLOBBER | NC_NETCDF4, &ncid_), "create");
     part_ = part;
     int time_dim = -1;
     int x_dim = -1;
-    check(nc_def_dim(ncid_, "time", NC_UNLIMITED, &time_dim), "time");
-    check(nc_def_dim(ncid_, "x", static_cast<size_t>(nx_ > 0 ? nx_ : 0), &x_dim), "x");
+    check(nc_.def_dim(ncid_, "time", NC_UNLIMITED, &time_dim), "time");
+    check(nc_.def_dim(ncid_, "x", static_cast<size_t>(nx_ > 0 ? nx_ : 0), &x_dim), "x");
     const int tx[2] = {time_dim, x_dim};
 
     const std::string units = "seconds since " + settings_.start_date;
@@ -210,10 +212,10 @@ void NetcdfRecorder::start(const RunStartView& run) {
         if (h == HEAD_STORM_SETUP && !(p.hstorm > -1.0f)) continue;
         head_var_[h] = define(HEADS[h].name, NC_FLOAT, 1, &time_dim, HEADS[h].units,
                               HEADS[h].long_name, HEADS[h].standard_name);
-        check(nc_def_var_chunking(ncid_, head_var_[h], NC_CHUNKED, &time_chunk), HEADS[h].name);
+        check(nc_.def_var_chunking(ncid_, head_var_[h], NC_CHUNKED, &time_chunk), HEADS[h].name);
     }
-    check(nc_def_var_chunking(ncid_, time_var_, NC_CHUNKED, &time_chunk), "time");
-    check(nc_def_var_chunking(ncid_, step_var_, NC_CHUNKED, &time_chunk), "step");
+    check(nc_.def_var_chunking(ncid_, time_var_, NC_CHUNKED, &time_chunk), "time");
+    check(nc_.def_var_chunking(ncid_, step_var_, NC_CHUNKED, &time_chunk), "step");
 
     // One chunk is one record of the whole profile.
     const size_t profile_chunk[2] = {1, static_cast<size_t>(nx_ > 0 ? nx_ : 1)};
@@ -223,8 +225,8 @@ void NetcdfRecorder::start(const RunStartView& run) {
         const char* standard = name == "DEPTH" ? "sea_floor_depth_below_sea_surface" : nullptr;
         column_var_[c] = define(col.name, NC_FLOAT, 2, tx, col.units, col.long_name, standard);
         if (nx_ > 0) {
-            check(nc_def_var_chunking(ncid_, column_var_[c], NC_CHUNKED, profile_chunk), col.name);
-            check(nc_def_var_deflate(ncid_, column_var_[c], 1, 1, 4), col.name);
+            check(nc_.def_var_chunking(ncid_, column_var_[c], NC_CHUNKED, profile_chunk), col.name);
+            check(nc_.def_var_deflate(ncid_, column_var_[c], 1, 1, 4), col.name);
         }
     }
     const int bed_var = define("initial_bed", NC_FLOAT, 1, &x_dim, "m",
@@ -244,7 +246,7 @@ void NetcdfRecorder::start(const RunStartView& run) {
     text_att(NC_GLOBAL, "comment", COMMENT);
     text_att(NC_GLOBAL, "time_reference", settings_.start_date);
     keyword_attributes(p);
-    check(nc_enddef(ncid_), "enddef");
+    check(nc_.enddef(ncid_), "enddef");
 
     if (nx_ > 0) {
         std::vector<double> x(static_cast<size_t>(nx_));
@@ -257,19 +259,19 @@ void NetcdfRecorder::start(const RunStartView& run) {
             bed[static_cast<size_t>(i - 1)] = -ps.ZB[i];
             hard[static_cast<size_t>(i - 1)] = -ps.HARD[i];
         }
-        check(nc_put_var_double(ncid_, x_var, x.data()), "x");
-        check(nc_put_var_int(ncid_, i_var, number.data()), "I");
-        check(nc_put_var_float(ncid_, bed_var, bed.data()), "initial_bed");
-        check(nc_put_var_float(ncid_, hard_var, hard.data()), "hard_layer");
+        check(nc_.put_var_double(ncid_, x_var, x.data()), "x");
+        check(nc_.put_var_int(ncid_, i_var, number.data()), "I");
+        check(nc_.put_var_float(ncid_, bed_var, bed.data()), "initial_bed");
+        check(nc_.put_var_float(ncid_, hard_var, hard.data()), "hard_layer");
     }
-    const int closed = nc_close(ncid_);
+    const int closed = nc_.close(ncid_);
     ncid_ = -1;
     check(closed, "close");
     if (std::rename(part.c_str(), settings_.path.c_str()) != 0) {
         stop_run("cannot write NetCDF file " + settings_.path + ": cannot replace it");
     }
     part_.clear();
-    check(nc_open(settings_.path.c_str(), NC_WRITE, &ncid_), "open");
+    check(nc_.open(settings_.path.c_str(), NC_WRITE, &ncid_), "open");
 }
 
 bool NetcdfRecorder::due(int32_t k, float, bool reported) {
@@ -301,13 +303,13 @@ void NetcdfRecorder::record(const StepView& s) {
     const SignalsHeld hold;
     const size_t r = records_;
     const double time = static_cast<double>(s.step) * deltat_;
-    check(nc_put_var1_double(ncid_, time_var_, &r, &time), "time");
-    check(nc_put_var1_int(ncid_, step_var_, &r, &s.step), "step");
+    check(nc_.put_var1_double(ncid_, time_var_, &r, &time), "time");
+    check(nc_.put_var1_int(ncid_, step_var_, &r, &s.step), "step");
     const float head[HEAD_COUNT] = {s.level,          s.hstorm, s.dstar, s.ucr,
                                     3.13f * s.cprime, s.hs,     s.tp};
     for (int h = 0; h < HEAD_COUNT; ++h)
         if (head_var_[h] >= 0)
-            check(nc_put_var1_float(ncid_, head_var_[h], &r, &head[h]), HEADS[h].name);
+            check(nc_.put_var1_float(ncid_, head_var_[h], &r, &head[h]), HEADS[h].name);
 
     if (nx_ > 0) {
         const size_t n = static_cast<size_t>(nx_);
@@ -320,32 +322,36 @@ void NetcdfRecorder::record(const StepView& s) {
         const size_t start[2] = {r, 0};
         const size_t count[2] = {1, n};
         for (int32_t c = 1; c < ROW_VALUES; ++c)
-            check(nc_put_vara_float(ncid_, column_var_[c], start, count,
-                                    &columns_[static_cast<size_t>(c) * n]),
+            check(nc_.put_vara_float(ncid_, column_var_[c], start, count,
+                                     &columns_[static_cast<size_t>(c) * n]),
                   REPORT_COLUMNS[c].name);
     }
     ++records_;
-    check(nc_sync(ncid_), "sync");
+    check(nc_.sync(ncid_), "sync");
 }
 
 void NetcdfRecorder::balance(const BalanceView& b) {
     const SignalsHeld hold;
-    check(nc_redef(ncid_), "redef");
+    check(nc_.redef(ncid_), "redef");
     const std::pair<const char*, double> atts[] = {
         {"sediment_balance_sedimentation_m3", b.sedimentation},
         {"sediment_balance_erosion_m3", b.erosion},
         {"sediment_balance_remains_inside_m3", b.sedimentation - b.erosion},
         {"sediment_balance_out_in_boundaries_m3", b.boundaries}};
     for (const auto& [name, value] : atts)
-        check(nc_put_att_double(ncid_, NC_GLOBAL, name, NC_DOUBLE, 1, &value), name);
-    check(nc_enddef(ncid_), "enddef");
-    check(nc_sync(ncid_), "sync");
+        check(nc_.put_att_double(ncid_, NC_GLOBAL, name, NC_DOUBLE, 1, &value), name);
+    check(nc_.enddef(ncid_), "enddef");
+    check(nc_.sync(ncid_), "sync");
 }
 
 } // namespace
 
 bool netcdf_available() {
     return true;
+}
+
+void require_netcdf_output() {
+    (void)netcdf_library();
 }
 
 std::unique_ptr<RunRecorder> make_netcdf_recorder(const NetcdfSettings& settings) {
@@ -362,9 +368,13 @@ bool netcdf_available() {
     return false;
 }
 
-std::unique_ptr<RunRecorder> make_netcdf_recorder(const NetcdfSettings&) {
+void require_netcdf_output() {
     stop_run("--netcdf: this braxlin was built without the netCDF library (install libnetcdf-dev "
              "and build again)");
+}
+
+std::unique_ptr<RunRecorder> make_netcdf_recorder(const NetcdfSettings&) {
+    require_netcdf_output();
 }
 
 } // namespace braxlin

@@ -23,6 +23,12 @@ struct NetcdfSettings {
 // True when the program was built with the netCDF library.
 bool netcdf_available();
 
+// Stops the run with one line when no NetCDF file can be written: a build
+// without the netCDF library, or the library not found at run time. Opens
+// the library otherwise, so that a run asked for NetCDF output stops before
+// it touches any file.
+void require_netcdf_output();
+
 // The recorder that writes the file. The file is created (an existing one
 // replaced) when the time loop starts, and synced after every record, so a
 // run that stops or is killed leaves every record written so far. A write

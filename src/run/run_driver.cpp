@@ -118,8 +118,9 @@ int run_program(const RunOptions& options, std::FILE* console_in, std::FILE* con
             cwd.start = buf;
         }
         if (options.threads >= 0) set_thread_count(options.threads);
-        // A build without NetCDF says so before any file is touched.
-        if (!options.netcdf.empty() && !netcdf_available()) make_netcdf_recorder(NetcdfSettings{});
+        // A build without NetCDF, or a netCDF library that cannot be
+        // opened, says so before any file is touched.
+        if (!options.netcdf.empty()) require_netcdf_output();
 
         std::string id = options.id;
         if (options.dialogue) {

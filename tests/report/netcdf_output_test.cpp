@@ -11,12 +11,15 @@
 
 #ifdef BRAXLIN_HAVE_NETCDF
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <netcdf.h>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -483,6 +486,139 @@ TEST(NetcdfOutput, KilledRunLeavesAReadableFile) {
         for (size_t k = 0; k < whole * 21; ++k)
             EXPECT_TRUE(std::isfinite(bed[k])) << k;
         EXPECT_FALSE(f.has_att(NC_GLOBAL, "sediment_balance_erosion_m3"));
+    }
+}
+
+// The program started as a child with `args` and, when `library` is given,
+// BRAXLIN_NETCDF_LIBRARY set to it; its console input and output are pipes.
+struct Child {
+    pid_t pid = -1;
+    int in = -1;  // the child's console input
+    int out = -1; // the child's console output
+    std::FILE* err = nullptr;
+
+    Child(const std::vector<std::string>& args, const char* library) {
+        int to[2] = {-1, -1};
+        int from[2] = {-1, -1};
+        EXPECT_EQ(pipe(to), 0);
+        EXPECT_EQ(pipe(from), 0);
+        err = std::tmpfile();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, to[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, from[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, fileno(err), 2);
+        posix_spawn_file_actions_addclose(&actions, to[1]);
+        posix_spawn_file_actions_addclose(&actions, from[0]);
+        std::vector<std::string> words = {BRAXLIN_BINARY};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env_words;
+        for (char** e = environ; *e != nullptr; ++e)
+            if (std::string_view(*e).rfind("BRAXLIN_NETCDF_LIBRARY=", 0) != 0)
+                env_words.emplace_back(*e);
+        if (library != nullptr)
+            env_words.push_back(std::string("BRAXLIN_NETCDF_LIBRARY=") + library);
+        std::vector<char*> envp;
+        for (auto& e : env_words)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(to[0]);
+        close(from[1]);
+        in = to[1];
+        out = from[0];
+    }
+    ~Child() {
+        if (in >= 0) close(in);
+        if (out >= 0) close(out);
+        if (err != nullptr) std::fclose(err);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    // The console output up to and including the first line end.
+    std::string line() const {
+        std::string text;
+        char c = 0;
+        while (read(out, &c, 1) == 1) {
+            text += c;
+            if (c == '\n') break;
+        }
+        return text;
+    }
+    // True when a library whose file name starts with `name` is mapped.
+    bool maps(const char* name) const {
+        const std::string maps = read_file("/proc/" + std::to_string(pid) + "/maps");
+        EXPECT_FALSE(maps.empty());
+        return maps.find(std::string("/") + name) != std::string::npos;
+    }
+    // Answers the dialogue, and returns the exit status and the error text.
+    std::pair<int, std::string> finish(const std::string& answers) {
+        if (!answers.empty()) {
+            EXPECT_EQ(write(in, answers.data(), answers.size()),
+                      static_cast<ssize_t>(answers.size()));
+        }
+        close(in);
+        in = -1;
+        std::string rest;
+        char buf[256];
+        for (ssize_t n = 0; (n = read(out, buf, sizeof buf)) > 0;)
+            rest.append(buf, static_cast<size_t>(n));
+        int wstatus = 0;
+        EXPECT_EQ(waitpid(pid, &wstatus, 0), pid);
+        EXPECT_TRUE(WIFEXITED(wstatus));
+        return {WEXITSTATUS(wstatus), test::read_stream(err)};
+    }
+};
+
+// The netCDF library and the HDF5 library it brings are in the process only
+// when the run writes a NetCDF file: looked at while the program waits for
+// the first console answer.
+TEST(NetcdfOutput, LibraryOpenedOnlyWhenAskedFor) {
+    TempDir dir;
+    test::copy_source_file("examples/dune1/dune1.inp", "dune1.inp");
+    for (const bool netcdf : {false, true}) {
+        SCOPED_TRACE(netcdf);
+        std::vector<std::string> args = {"-q"};
+        if (netcdf) args.insert(args.end(), {"--netcdf", "d.nc"});
+        Child child(args, nullptr);
+        EXPECT_EQ(child.line(), " project id (max 20 chars)?\n");
+        EXPECT_EQ(child.maps("libnetcdf"), netcdf);
+        EXPECT_EQ(child.maps("libhdf5"), netcdf);
+        const auto [status, err] = child.finish("dune1\n1\n");
+        EXPECT_EQ(status, 0) << err;
+        EXPECT_EQ(exists("d.nc"), netcdf);
+    }
+}
+
+// A netCDF library that cannot be opened, or that lacks a function the
+// output calls, stops the run with one line before any file is touched.
+TEST(NetcdfOutput, MissingLibraryStopsBeforeTheRun) {
+    TempDir dir;
+    test::copy_source_file("examples/dune1/dune1.inp", "dune1.inp");
+    const struct {
+        const char* library;
+        const char* says;
+    } cases[] = {
+        {"/no-such-dir/libnetcdf.so", "--netcdf: cannot open the netCDF library: "
+                                      "/no-such-dir/libnetcdf.so: cannot open shared object file"},
+        {"libz.so.1", "--netcdf: the netCDF library has no function nc_strerror"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.library);
+        Child child({"--netcdf", "d.nc", "dune1", "1"}, c.library);
+        const auto [status, err] = child.finish("");
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(err.rfind(c.says, 0), 0u) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_FALSE(exists("dune1.out"));
+        EXPECT_FALSE(exists("d.nc"));
+        EXPECT_FALSE(exists("d.nc.part"));
     }
 }
 

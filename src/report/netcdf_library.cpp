@@ -1,0 +1,83 @@
+// Opens the netCDF C library with the dynamic loader and fills the table of
+// its functions.
+#ifdef BRAXLIN_HAVE_NETCDF
+
+#include "report/netcdf_library.h"
+
+#include <cstdlib>
+#include <dlfcn.h>
+#include <string>
+
+#include "common/run_stop.h"
+
+namespace braxlin {
+
+namespace {
+
+void* open_library() {
+    // A library named by the user is the only one tried.
+    const char* named = std::getenv("BRAXLIN_NETCDF_LIBRARY");
+    if (named != nullptr && *named != '\0') {
+        void* handle = ::dlopen(named, RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr)
+            stop_run(std::string("--netcdf: cannot open the netCDF library: ") + ::dlerror());
+        return handle;
+    }
+    void* handle = ::dlopen(BRAXLIN_NETCDF_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (handle != nullptr) return handle;
+    const std::string first = ::dlerror();
+    // A netCDF installed outside the loader's path, where the build found it.
+    handle = ::dlopen(BRAXLIN_NETCDF_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (handle != nullptr) return handle;
+    stop_run("--netcdf: cannot open the netCDF library: " + first +
+             " (install the netCDF C library the program was built with)");
+}
+
+template <typename Function> void bind(void* handle, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(::dlsym(handle, name));
+    if (function == nullptr)
+        stop_run(std::string("--netcdf: the netCDF library has no function ") + name +
+                 " (netCDF 4.x with HDF5 is needed)");
+}
+
+NetcdfLibrary load_library() {
+    void* handle = open_library();
+    NetcdfLibrary nc;
+    bind(handle, "nc_strerror", nc.strerror);
+    bind(handle, "nc_create", nc.create);
+    bind(handle, "nc_open", nc.open);
+    bind(handle, "nc_close", nc.close);
+    bind(handle, "nc_sync", nc.sync);
+    bind(handle, "nc_redef", nc.redef);
+    bind(handle, "nc_enddef", nc.enddef);
+    bind(handle, "nc_def_dim", nc.def_dim);
+    bind(handle, "nc_def_var", nc.def_var);
+    bind(handle, "nc_def_var_fill", nc.def_var_fill);
+    bind(handle, "nc_def_var_chunking", nc.def_var_chunking);
+    bind(handle, "nc_def_var_deflate", nc.def_var_deflate);
+    bind(handle, "nc_put_att_text", nc.put_att_text);
+    bind(handle, "nc_put_att_int", nc.put_att_int);
+    bind(handle, "nc_put_att_float", nc.put_att_float);
+    bind(handle, "nc_put_att_double", nc.put_att_double);
+    bind(handle, "nc_put_var_int", nc.put_var_int);
+    bind(handle, "nc_put_var_float", nc.put_var_float);
+    bind(handle, "nc_put_var_double", nc.put_var_double);
+    bind(handle, "nc_put_var1_int", nc.put_var1_int);
+    bind(handle, "nc_put_var1_float", nc.put_var1_float);
+    bind(handle, "nc_put_var1_double", nc.put_var1_double);
+    bind(handle, "nc_put_vara_float", nc.put_vara_float);
+    return nc;
+}
+
+} // namespace
+
+const NetcdfLibrary& netcdf_library() {
+    // Opened once; a failed opening stops this run and is tried again by
+    // the next one in the same process.
+    static const NetcdfLibrary library = load_library();
+    return library;
+}
+
+} // namespace braxlin
+
+#endif

@@ -15,6 +15,7 @@
 #include "common/run_stop.h"
 #include "common/text_file.h"
 #include "common/version.h"
+#include "common/zeroed_record.h"
 #include "forcing/time_series_file.h"
 #include "model/messages.h"
 #include "model/model_parameters.h"
@@ -169,8 +170,10 @@ int run_program(const RunOptions& options, std::FILE* console_in, std::FILE* con
         open_report(files.report, report_name, files.deck);
 
         auto params = std::make_unique<ModelParameters>();
-        auto state = std::make_unique<ProfileState>();
-        auto series = std::make_unique<ForcingSeries>();
+        // The profile and the series are sized for the largest grid and
+        // series; only the part a run uses becomes resident.
+        const auto state = make_zeroed_record<ProfileState>();
+        const auto series = make_zeroed_record<ForcingSeries>();
         int32_t nx = 0;
         SetUpChecks checks;
         checks.days = days;

@@ -14,6 +14,7 @@
 #include "bed/sediment_balance.h"
 #include "common/record_writer.h"
 #include "common/run_stop.h"
+#include "common/zeroed_record.h"
 #include "forcing/analytic_forcing.h"
 #include "forcing/forcing_interpolation.h"
 #include "model/messages.h"
@@ -102,7 +103,7 @@ void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState
     }
 
     // The sweep's scratch arrays live for the whole run.
-    auto sw = std::make_unique<SweepScratch>();
+    const auto sw = make_zeroed_record<SweepScratch>();
     set_up_sweep_geometry(nx, params, ps, *sw);
 
     int32_t lines = 0;

@@ -364,17 +364,25 @@ std::unique_ptr<RunRecorder> make_netcdf_recorder(const NetcdfSettings& settings
 
 namespace braxlin {
 
+namespace {
+
+[[noreturn]] void stop_without_netcdf() {
+    stop_run("--netcdf: this braxlin was built without the netCDF library (install libnetcdf-dev "
+             "and build again)");
+}
+
+} // namespace
+
 bool netcdf_available() {
     return false;
 }
 
 void require_netcdf_output() {
-    stop_run("--netcdf: this braxlin was built without the netCDF library (install libnetcdf-dev "
-             "and build again)");
+    stop_without_netcdf();
 }
 
 std::unique_ptr<RunRecorder> make_netcdf_recorder(const NetcdfSettings&) {
-    require_netcdf_output();
+    stop_without_netcdf();
 }
 
 } // namespace braxlin

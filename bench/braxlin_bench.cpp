@@ -468,7 +468,7 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("sweep path: %s; usable processors: %d\n",
-                braxlin::vector_sweep_available() ? "vector (AVX2, SLEEF)" : "scalar",
+                braxlin::vector_sweep_available() ? "vector (AVX2, inline math)" : "scalar",
                 braxlin::usable_processors());
     // The in-process runs and the per-phase figures on one thread.
     braxlin::set_thread_count(1);

@@ -32,6 +32,7 @@ const std::set<std::string> HEADER_ONLY = {
     "sweep/carry_pass.h",       // templates over the lane type
     "sweep/lane_math.h",        // the float lane's helpers
     "sweep/lane_vec8.h",        // the vector lane's helpers
+    "sweep/vector_math.h",      // the vector lane's inline exp, ln, log10 and asin
     "sweep/local_pass.h",       // templates over the lane type
     "sweep/mud_transport.h",    // templates over the lane type
     "sweep/sand_transport.h",   // templates over the lane type

@@ -1,8 +1,8 @@
 // The vector lane of the per-point formulas: eight points in one AVX2
 // register, with the same helper names as the float lane of lane_math.h.
-// The transcendental functions are the 1-ulp vector functions of the SLEEF
-// library; a power is exp(a ln x), and the named powers take cheaper routes
-// (roots, and the logarithms the formulas already have).
+// The transcendental functions are the inline ones of vector_math.h; a
+// power is exp(a ln x), and the named powers take cheaper routes (roots,
+// and the logarithms the formulas already have).
 //
 // Include this header only in the translation unit that is compiled for
 // AVX2. Everything here has internal linkage, so that no function compiled
@@ -12,7 +12,8 @@
 #include <immintrin.h>
 
 #include <cstdint>
-#include <sleef.h>
+
+#include "sweep/vector_math.h"
 
 namespace braxlin {
 namespace {
@@ -84,10 +85,10 @@ inline Vec8 sqrt_(Vec8 x) {
     return Vec8(_mm256_sqrt_ps(x.v));
 }
 inline Vec8 log10_(Vec8 x) {
-    return Vec8(Sleef_log10f8_u10avx2(x.v));
+    return Vec8(vmath::log10_8(x.v));
 }
 inline Vec8 exp_(Vec8 x) {
-    return Vec8(Sleef_expf8_u10avx2(x.v));
+    return Vec8(vmath::exp8(x.v));
 }
 // x^a = exp(a ln x). The error of ln x grows the error of the power by the
 // factor |a ln x|, so a power above 1 takes its whole part by products:
@@ -96,7 +97,7 @@ inline Vec8 exp_of_product(float a, Vec8 ln_x) {
     return exp_(Vec8(_mm256_mul_ps(_mm256_set1_ps(a), ln_x.v)));
 }
 inline Vec8 pow_(Vec8 x, float a) {
-    const Vec8 ln_x(Sleef_logf8_u10avx2(x.v));
+    const Vec8 ln_x(vmath::log8(x.v));
     if (a == 2.4f) return (x * x) * exp_of_product(0.4f, ln_x);
     if (a > 1.0f && a < 2.0f) return x * exp_of_product(a - 1.0f, ln_x);
     return exp_of_product(a, ln_x);
@@ -125,7 +126,7 @@ inline Vec8 sinh_(Vec8 x) {
     return select(abs_(x) < 0.3f, series, 0.5f * (e - 1.0f / e));
 }
 inline Vec8 asin_(Vec8 x) {
-    return Vec8(Sleef_asinf8_u10avx2(x.v));
+    return Vec8(vmath::asin8(x.v));
 }
 
 // Twice the points of a lane H (with masks HM) as two lanes: sixteen points

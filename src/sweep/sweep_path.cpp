@@ -21,8 +21,9 @@ SweepPath sweep_path() {
 
 bool vector_sweep_available() {
     // The processor is asked first: nothing compiled for AVX2 runs before.
-    static const bool available =
-        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && sweep_vector_built();
+    static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
+                                  __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+                                  sweep_vector_built();
     return available;
 }
 

@@ -13,7 +13,7 @@
 // adaptation step (a dry point, or no bed shear) gives keep = 0 and add = EQ.
 #include "sweep/sweep_vector.h"
 
-#if defined(BRAXLIN_HAVE_SLEEF) && defined(__AVX2__) && defined(__FMA__)
+#if defined(BRAXLIN_HAVE_VECTOR) && defined(__AVX2__) && defined(__FMA__)
 
 #include <limits>
 
@@ -156,6 +156,28 @@ bool sweep_vector_built() {
     return true;
 }
 
+void vector_math_apply(VectorFunction f, const float* x, float* y, int32_t n) {
+    for (int32_t k = 0; k + 8 <= n; k += 8) {
+        const __m256 v = _mm256_loadu_ps(x + k);
+        __m256 r = v;
+        switch (f) {
+        case VectorFunction::exp:
+            r = vmath::exp8(v);
+            break;
+        case VectorFunction::log:
+            r = vmath::log8(v);
+            break;
+        case VectorFunction::log10:
+            r = vmath::log10_8(v);
+            break;
+        case VectorFunction::asin:
+            r = vmath::asin8(v);
+            break;
+        }
+        _mm256_storeu_ps(y + k, r);
+    }
+}
+
 void vector_local_part(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& rc,
                        const SweepStep& st, ProfileState& ps, SweepScratch& sw, bool full) {
     if (full)
@@ -190,6 +212,8 @@ namespace braxlin {
 bool sweep_vector_built() {
     return false;
 }
+
+void vector_math_apply(VectorFunction, const float*, float*, int32_t) {}
 
 void vector_local_part(int32_t, int32_t, int32_t, const StreamConstants&, const SweepStep&,
                        ProfileState&, SweepScratch&, bool) {}

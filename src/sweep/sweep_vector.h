@@ -1,6 +1,7 @@
 // The vector path of the sweep: the local pass eight points at a time and
 // the carry pass, in chunks of the grid that follow the current. Built only
-// with the SLEEF library, run only on processors with AVX2 and FMA.
+// with Highway's headers, run only on processors with AVX2, FMA, BMI1 and
+// BMI2.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,14 @@ namespace braxlin {
 
 // True when this build holds the vector path.
 bool sweep_vector_built();
+
+// The functions of the vector path's inline math (vector_math.h).
+enum class VectorFunction { exp, log, log10, asin };
+
+// y[k] = f(x[k]) for k < n, n a multiple of 8, by the vector path's inline
+// math, for the test of its accuracy; call it only where
+// vector_sweep_available(). Does nothing where the build has no vector path.
+void vector_math_apply(VectorFunction f, const float* x, float* y, int32_t n);
 
 // The halves of the sweep of the points lo..hi (see sweep_local_part,
 // sweep_carry_part and sweep_part in sweep.h). The local half writes DEPTH,

@@ -54,15 +54,25 @@ void write_block_head(OutputFile& report, float level, float dstar, float ucr, f
 void write_rows(OutputFile& report, int32_t nx, const ProfileState& s, float gamsb) {
     // The rows take most of a report's time: they are written by the
     // number row writer, which writes the bytes of the edit list without
-    // interpreting it for every row.
+    // interpreting it for every row, into a block of lines that goes to
+    // the file in one write (a block larger than the stream's buffer is
+    // passed on without being copied into it).
     static const NumberRow layout = number_row(profile_row_edit_list());
+    constexpr size_t BLOCK = size_t{1} << 15;
+    static_assert(BLOCK > RECORD_CAPACITY);
+    char block[BLOCK];
+    size_t used = 0;
     float v[ROW_VALUES];
-    char line[RECORD_CAPACITY];
     for (int32_t i = 1; i <= nx; ++i) {
+        if (BLOCK - used <= static_cast<size_t>(layout.length)) {
+            write_text(report, std::string_view(block, used));
+            used = 0;
+        }
         row_values(s, nx, i, gamsb, v);
-        const int32_t n = format_number_row(layout, i, v, line);
-        write_line(report, std::string_view(line, static_cast<size_t>(n)));
+        used += static_cast<size_t>(format_number_row(layout, i, v, block + used));
+        block[used++] = '\n';
     }
+    write_text(report, std::string_view(block, used));
 }
 
 } // namespace

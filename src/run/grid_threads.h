@@ -1,15 +1,19 @@
 // The threads that work the grid of one run. The grid is cut into segments,
-// one per thread, and each thread keeps its segment through the run: in
-// every step it computes the segment's bed slope, the local half of the
-// sweep, the carry half once the loads of the segment upstream are known,
-// and the bed update. Only the carried loads at a segment's end pass from
-// thread to thread, in the direction of the current, so the carry
-// recurrence runs in the same order as on one thread and every result is
-// the same for any number of threads. In the rare step where a layer of the
-// bed runs out, the bed update depends on the points along the current and
-// the first thread does it for the whole grid.
+// one per thread: thread k works the k-th segment from the inflow point, so
+// each keeps its segment while the current runs one way (the segments change
+// sides only when the current turns). In every step a thread computes its
+// segment's bed slope, the local half of the sweep, the carry half once the
+// loads of the segment upstream are known, and the bed update. Only the
+// carried loads at a segment's end pass from thread to thread, in the
+// direction of the current, so the carry recurrence runs in the same order
+// as on one thread and every result is the same for any number of threads.
+// In the rare step where a layer of the bed runs out, the bed update depends
+// on the points along the current and the first thread does it for the
+// whole grid.
 //
-// The threads are started once, by the constructor, and wait between steps;
+// There is no barrier between steps: a segment starts a step as soon as the
+// beds of its neighbours, which its bed slope reads, are updated. The
+// threads are started once, by the constructor, and wait between steps;
 // nothing is allocated while the run steps.
 #pragma once
 
@@ -46,9 +50,12 @@ struct GridSegment {
     int32_t hi = 0;
 };
 
-// The segments of a grid of nx points for n threads: consecutive, in whole
-// blocks of MIN_SEGMENT_POINTS points (the last may be shorter), as even as the blocks allow;
-// fewer than n when the grid has fewer blocks.
+// The segments of a grid of nx points for n threads in flood, from point 1
+// on: consecutive, in whole blocks of MIN_SEGMENT_POINTS points (the last may
+// be shorter), fewer than n when the grid has fewer blocks. They grow along
+// the current: the first segment's local pass comes before every carry of
+// the step, while a segment further down has until the carried loads reach
+// it. In ebb the segments are the mirror image, from point nx on.
 std::vector<GridSegment> grid_segments(int32_t nx, int32_t n);
 
 class GridThreads {
@@ -60,43 +67,71 @@ class GridThreads {
     GridThreads(const GridThreads&) = delete;
     GridThreads& operator=(const GridThreads&) = delete;
 
-    int32_t threads() const { return static_cast<int32_t>(segments_.size()); }
+    int32_t threads() const { return static_cast<int32_t>(flood_.size()); }
 
     // The bed slope (when on), the sweep and the bed update of one step, on
-    // every segment; returns when all are done. Before the bed update every
-    // segment checks its points (check_bed_step_part); when one is unsound
-    // no bed changes, and the first unsound point of the grid is returned
-    // (point 0 when the step was sound and the bed is updated).
+    // every segment. Before the bed update every segment checks its points
+    // (check_bed_step_part); when one is unsound no bed changes, and the
+    // first unsound point of the grid is returned (point 0 when the step was
+    // sound and the bed is updated). Returns when the values the time loop
+    // reads between steps are final: the loads and beds at both ends of the
+    // grid, and every value when the step is a reporting one (`full`), is
+    // unsound, or updated the bed along the current. The other segments may
+    // still be updating their beds; the next step waits for them where it
+    // reads them.
     BedStepCheck run_step(const GridStep& step);
 
   private:
-    // What a segment hands on and shows the others in a step; each on its
-    // own cache line.
-    struct alignas(64) SegmentState {
-        std::atomic<uint64_t> local{0};   // step number whose local pass is done
-        std::atomic<uint64_t> carried{0}; // step number whose carry is done
-        std::atomic<uint64_t> checked{0}; // step number whose layers are checked
-        CarriedLoads out;                 // loads at the segment's last point
-        bool runs_out = false;            // a layer of the segment runs out this step
-        BedStepCheck unsound;             // the segment's first unsound point this step
-        BedScratch faces{};               // the segment's faces, from its check to its update
+    // A step handed to the threads: its work and a copy of its references.
+    // Two alternate, as a thread may still update the bed of one step while
+    // the next is being set up.
+    struct StepSlot {
+        GridStep work;
+        SweepStep st;
+    };
+    // The stamps a segment shows the others, each on its own cache line (the
+    // others poll them), and what it hands on with them.
+    struct alignas(64) CarryStamp {
+        std::atomic<uint64_t> step{0}; // step number whose carry is done
+        CarriedLoads out;              // loads at the segment's last point
+    };
+    // What a check found, by the parity of the step number: a segment may
+    // check the next step while another still reads what it found in this one.
+    struct alignas(64) CheckStamp {
+        std::atomic<uint64_t> step{0}; // step number whose layers are checked
+        bool runs_out[2] = {};         // a layer of the segment runs out
+        BedStepCheck unsound[2];       // the segment's first unsound point
+    };
+    struct alignas(64) UpdateStamp {
+        std::atomic<uint64_t> step{0}; // step number whose bed update is done
+    };
+    struct SegmentState {
+        CarryStamp carried;
+        CheckStamp checked;
+        UpdateStamp updated;
+        BedScratch faces{}; // the segment's faces, from its check to its update
     };
 
     void worker(int32_t k);
-    void segment_step(int32_t k, uint64_t step_number);
+    // Thread k's part of step `number`; thread k works the k-th segment from
+    // the inflow point.
+    void segment_step(int32_t k, uint64_t number);
     // Polls, then yields between polls, until `stamp` reaches step_number.
     static void wait_for(const std::atomic<uint64_t>& stamp, uint64_t step_number);
     // Sets `stamp` to step_number.
     static void stamp(std::atomic<uint64_t>& stamp, uint64_t step_number);
+    // Waits until every segment's check (all = false) or bed update (true)
+    // of step_number is done.
+    void wait_for_all(uint64_t step_number, bool updates) const;
 
     int32_t nx_;
-    std::vector<GridSegment> segments_;
+    std::vector<GridSegment> flood_; // segment k: the k-th from point 1
+    std::vector<GridSegment> ebb_;   // segment k: the k-th from point nx
     std::unique_ptr<SegmentState[]> state_;
     std::vector<float> face_store_; // the faces of every segment, each on its own cache lines
-    GridStep step_{};
+    StepSlot slots_[2]{};
     alignas(64) std::atomic<uint64_t> started_{0}; // number of the step handed out
     std::atomic<int32_t> sleepers_{0};             // workers waiting in the kernel
-    alignas(64) std::atomic<int32_t> unfinished_{0};
     std::atomic<bool> stop_{false};
     std::vector<std::thread> workers_;
 };

@@ -43,8 +43,7 @@ TEST_F(Threads, SegmentsCoverTheGridInWholeBlocks) {
         const std::vector<GridSegment> s = grid_segments(c.nx, c.threads);
         ASSERT_EQ(static_cast<int32_t>(s.size()), c.expected) << c.nx << " " << c.threads;
         int32_t next = 1;
-        int32_t shortest = c.nx;
-        int32_t longest = 0;
+        int32_t before = 0;
         for (size_t k = 0; k < s.size(); ++k) {
             EXPECT_EQ(s[k].lo, next) << c.nx << " " << c.threads;
             EXPECT_EQ((s[k].lo - 1) % MIN_SEGMENT_POINTS, 0);
@@ -52,17 +51,24 @@ TEST_F(Threads, SegmentsCoverTheGridInWholeBlocks) {
             const int32_t len = s[k].hi - s[k].lo + 1;
             if (k + 1 < s.size()) {
                 EXPECT_EQ(len % MIN_SEGMENT_POINTS, 0);
-                shortest = std::min(shortest, len);
+                // They grow along the current, or are as even as whole
+                // blocks allow when the grid is short for its threads (the
+                // last, holding the grid's last point, may be cut short).
+                EXPECT_GE(len, before - MIN_SEGMENT_POINTS)
+                    << c.nx << " " << c.threads << " segment " << k;
             }
-            longest = std::max(longest, len);
+            before = len;
             next = s[k].hi + 1;
         }
         EXPECT_EQ(next, c.nx + 1) << c.nx << " " << c.threads;
-        // As even as whole blocks allow.
-        if (s.size() > 1) {
-            EXPECT_LE(longest - shortest, MIN_SEGMENT_POINTS);
-        }
     }
+    // On a long grid the first segment, whose local pass comes before every
+    // carry of the step, is the shortest, and none is much longer than an
+    // even share.
+    const std::vector<GridSegment> s = grid_segments(10000, 8);
+    EXPECT_LT(s.front().hi - s.front().lo + 1, 10000 / 8);
+    for (const GridSegment& g : s)
+        EXPECT_LT(g.hi - g.lo + 1, 2 * 10000 / 8);
 }
 
 TEST_F(Threads, CountFollowsRequestGridAndProcessors) {

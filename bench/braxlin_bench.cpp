@@ -55,8 +55,23 @@ constexpr double STEPS_PER_DAY = 86400.0 / 4.0;
 
 // A working directory with the deck of `points` points.
 fs::path deck_dir(int points) {
-    fs::path dir = fs::temp_directory_path() / ("braxlin_bench_" + std::to_string(points));
-    fs::create_directories(dir);
+    // A folder of this process's own: benchmarks run side by side on a
+    // shared machine must not read a deck another one is copying.
+    fs::path dir = fs::temp_directory_path() /
+                   ("braxlin_bench_" + std::to_string(getpid()) + "_" + std::to_string(points));
+    // Removed when the benchmark ends.
+    static struct Cleanup {
+        std::vector<fs::path> dirs;
+        Cleanup() = default;
+        Cleanup(const Cleanup&) = delete;
+        Cleanup& operator=(const Cleanup&) = delete;
+        ~Cleanup() {
+            std::error_code ignored;
+            for (const fs::path& d : dirs)
+                fs::remove_all(d, ignored);
+        }
+    } cleanup;
+    if (fs::create_directories(dir)) cleanup.dirs.push_back(dir);
     const std::string name = "bench" + std::to_string(points) + ".inp";
     fs::copy_file(fs::path(BRAXLIN_BENCH_DECKS) / name, dir / name,
                   fs::copy_options::overwrite_existing);
@@ -227,12 +242,15 @@ struct SteppedRun {
         braxlin::set_up_sweep_geometry(nx, *params, *ps, *sw);
     }
 
-    // The forcing and the references of the next step.
-    braxlin::SweepStep next(braxlin::ForcingSample& forcing) {
+    // The forcing and the references of the next step (on the grid's
+    // threads, once the beds the references read are updated).
+    braxlin::SweepStep next(braxlin::ForcingSample& forcing,
+                            const braxlin::GridThreads* grid = nullptr) {
         ++k;
         const float t = static_cast<float>(static_cast<double>(k) * params->deltat);
         forcing = braxlin::analytic_forcing(*params, tide, t, wave_class);
         braxlin::add_second_component(*params, tide, t, forcing);
+        if (grid != nullptr) grid->settle_ends(forcing.velocity >= 0.0f);
         const braxlin::WaveStepConstants wc = braxlin::wave_step_constants(forcing.tp, sc);
         return braxlin::step_references(nx, forcing, wc, sc, *ps, *sw);
     }
@@ -241,7 +259,7 @@ struct SteppedRun {
     void run(braxlin::GridThreads& grid, int32_t steps) {
         for (int32_t n = 0; n < steps; ++n) {
             braxlin::ForcingSample forcing;
-            const braxlin::SweepStep st = next(forcing);
+            const braxlin::SweepStep st = next(forcing, &grid);
             braxlin::GridStep work;
             work.rc = &sc;
             work.st = &st;
@@ -253,6 +271,7 @@ struct SteppedRun {
             work.velocity = forcing.velocity;
             grid.run_step(work);
         }
+        grid.finish();
     }
 
     // A checksum (FNV-1a) of the bits of the bed: NEWZB, DSAND, DMUD, PMUD.
@@ -510,7 +529,7 @@ int main(int argc, char** argv) {
     if (part_on(argc, argv, "threads")) {
         std::printf("\nthreads: ns per point-step (median of 5) and the signature of the bed\n");
         std::printf("%8s %8s %10s %10s  %s\n", "points", "threads", "ns", "speed-up", "signature");
-        for (const int points : {2001, 10000}) {
+        for (const int points : {1000, 2001, 10000}) {
             const int32_t steps = points > 2001 ? 1000 : 5000;
             double one = 0.0;
             uint64_t first = 0;

@@ -3,6 +3,8 @@
 #include "run/grid_threads.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -39,12 +41,16 @@ void growing_lengths(double first, int32_t n, double* length) {
     }
 }
 
-// Polls before a thread waiting within a step yields its processor between
-// polls (to a thread it may be waiting for, on a busy machine). A step's
+// Polls before a thread waiting within a step naps between polls. A step's
 // waits are a few microseconds: sleeping in the kernel and being woken
 // costs more than that (measured: 8 threads on 2001 points ten times slower
-// than with polling), so only the wait between steps sleeps.
+// than with polling), so a thread polls for about 100 us (a pause is about
+// 25 ns on the processors measured), several steps' time. A wait that long
+// means that a thread it waits for lost its processor to other work on a
+// busy machine: the waiting threads then nap, which leaves their
+// processors to that thread rather than keeping them busy polling.
 constexpr int32_t SPINS = 4000;
+constexpr auto NAP = std::chrono::microseconds(20);
 
 inline void pause() {
 #if defined(__x86_64__)
@@ -52,6 +58,17 @@ inline void pause() {
 #else
     std::this_thread::yield();
 #endif
+}
+
+// One more poll of a wait that has polled `polls` times: a pause, or a nap
+// once the wait has been long.
+inline void wait_a_while(int32_t& polls) {
+    if (polls < SPINS) {
+        pause();
+        ++polls;
+    } else {
+        std::this_thread::sleep_for(NAP);
+    }
 }
 
 } // namespace
@@ -97,7 +114,7 @@ std::vector<GridSegment> grid_segments(int32_t nx, int32_t n) {
     int32_t first = 0;
     for (int32_t k = 0; k < n; ++k) {
         reach += length[k];
-        int32_t end = static_cast<int32_t>(reach / BLOCK_POINTS + 0.5);
+        auto end = static_cast<int32_t>(std::lround(reach / BLOCK_POINTS));
         if (end < first + 1) end = first + 1;
         if (end > blocks - (n - 1 - k)) end = blocks - (n - 1 - k);
         if (k == n - 1) end = blocks;
@@ -158,12 +175,8 @@ GridThreads::~GridThreads() {
 }
 
 void GridThreads::wait_for(const std::atomic<uint64_t>& stamp, uint64_t step_number) {
-    for (int32_t n = 0; stamp.load(std::memory_order_acquire) < step_number; ++n) {
-        if (n < SPINS)
-            pause();
-        else
-            std::this_thread::yield();
-    }
+    for (int32_t polls = 0; stamp.load(std::memory_order_acquire) < step_number;)
+        wait_a_while(polls);
 }
 
 void GridThreads::stamp(std::atomic<uint64_t>& stamp, uint64_t step_number) {
@@ -172,7 +185,7 @@ void GridThreads::stamp(std::atomic<uint64_t>& stamp, uint64_t step_number) {
 
 void GridThreads::wait_for_all(uint64_t step_number, bool updates) const {
     const int32_t n = threads();
-    for (int32_t spins = 0;; ++spins) {
+    for (int32_t polls = 0;;) {
         // Every stamp is read in each round, so that the reads of the lines
         // of the other segments overlap rather than follow one another.
         bool all = true;
@@ -183,10 +196,7 @@ void GridThreads::wait_for_all(uint64_t step_number, bool updates) const {
             all = all && done >= step_number;
         }
         if (all) return;
-        if (spins < SPINS)
-            pause();
-        else
-            std::this_thread::yield();
+        wait_a_while(polls);
     }
 }
 
@@ -238,11 +248,22 @@ BedStepCheck GridThreads::run_step(const GridStep& step) {
         first = c.unsound[number & 1];
         runs_out = runs_out || c.runs_out[number & 1];
     }
-    if (step.full || first.point != 0 || runs_out)
-        wait_for_all(number, true);
-    else
-        wait_for(state_[static_cast<size_t>(n - 1)].updated.step, number);
+    if (step.full || first.point != 0 || runs_out) wait_for_all(number, true);
     return first;
+}
+
+void GridThreads::settle_ends(bool next_flood) const {
+    const uint64_t number = started_.load(std::memory_order_relaxed);
+    if (threads() == 1 || number == 0) return;
+    // The last segment holds the end of the grid away from the first
+    // thread's inflow point.
+    if (!next_flood || !slots_[number & 1].st.flood)
+        wait_for(state_[static_cast<size_t>(threads() - 1)].updated.step, number);
+}
+
+void GridThreads::finish() const {
+    const uint64_t number = started_.load(std::memory_order_relaxed);
+    if (threads() > 1 && number > 0) wait_for_all(number, true);
 }
 
 void GridThreads::segment_step(int32_t k, uint64_t number) {
@@ -274,7 +295,7 @@ void GridThreads::segment_step(int32_t k, uint64_t number) {
             wait_for_all(number - 1, true);
         } else {
             if (k > 0) wait_for(state_[static_cast<size_t>(k - 1)].updated.step, number - 1);
-            if (k < last) wait_for(state_[static_cast<size_t>(k + 1)].updated.step, number - 1);
+            if (k < last) wait_for(state_[static_cast<size_t>(k) + 1].updated.step, number - 1);
         }
     }
     if (w.slope_on) bed_slope_part(nx_, seg.lo, seg.hi, ps.NEWZB, ps.X, ps.SLOPE, st.flood);
@@ -298,7 +319,7 @@ void GridThreads::segment_step(int32_t k, uint64_t number) {
     // and depths of both neighbours (the faces of shallow water compare the
     // transports on both sides): the segment downstream must have carried
     // its loads too (the one upstream has, before this one).
-    if (k < last) wait_for(state_[static_cast<size_t>(k + 1)].carried.step, number);
+    if (k < last) wait_for(state_[static_cast<size_t>(k) + 1].carried.step, number);
     const BedPartCheck checked =
         check_bed_part(nx_, seg.lo, seg.hi, w.rhod, w.deltat, ps.X, ps.BSEFF, w.velocity, ps.QSAND,
                        ps.MLT, ps.DSAND, ps.DMUD, sw.regime, ps.DEPTH, mine.faces);

@@ -73,13 +73,22 @@ class GridThreads {
     // every segment. Before the bed update every segment checks its points
     // (check_bed_step_part); when one is unsound no bed changes, and the
     // first unsound point of the grid is returned (point 0 when the step was
-    // sound and the bed is updated). Returns when the values the time loop
-    // reads between steps are final: the loads and beds at both ends of the
-    // grid, and every value when the step is a reporting one (`full`), is
-    // unsound, or updated the bed along the current. The other segments may
-    // still be updating their beds; the next step waits for them where it
-    // reads them.
+    // sound and the bed is updated). Returns once the first thread's own bed
+    // update is done and every load of the step is carried, or, when the
+    // step is a reporting one (`full`), is unsound or updated the bed along
+    // the current, once every value is final. The other segments may still
+    // be updating their beds: the next step waits for them where it reads
+    // them.
     BedStepCheck run_step(const GridStep& step);
+
+    // Waits until the beds at both ends of the grid, which the references of
+    // the next step read (step_references), are updated: at once when the
+    // step before and the next are both in flood (the first thread updated
+    // point 1 itself).
+    void settle_ends(bool next_flood) const;
+
+    // Waits until every bed update of the last step is done.
+    void finish() const;
 
   private:
     // A step handed to the threads: its work and a copy of its references.
@@ -116,7 +125,7 @@ class GridThreads {
     // Thread k's part of step `number`; thread k works the k-th segment from
     // the inflow point.
     void segment_step(int32_t k, uint64_t number);
-    // Polls, then yields between polls, until `stamp` reaches step_number.
+    // Polls, then naps between polls, until `stamp` reaches step_number.
     static void wait_for(const std::atomic<uint64_t>& stamp, uint64_t step_number);
     // Sets `stamp` to step_number.
     static void stamp(std::atomic<uint64_t>& stamp, uint64_t step_number);

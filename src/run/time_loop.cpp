@@ -174,7 +174,8 @@ void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState
         const bool record = out.recorder != nullptr && out.recorder->due(k0 + k, t, report);
 
         // The bed slope, the sweep and the bed update of the step, on the
-        // grid's segments.
+        // grid's segments, once the beds the references read are updated.
+        grid.settle_ends(forcing.velocity >= 0.0f);
         const SweepStep st = step_references(nx, forcing, wc, sc, ps, *sw);
         GridStep work;
         work.rc = &sc;

@@ -81,20 +81,55 @@ template <class L> L current_angle(L ux, L um) {
     return asin_(select(ux < 0.0f, -m, m)) / DEGRAD;
 }
 
-// Flow and waves at a point of bed depth newzb, streamtube width bs and
+// The terms of a point that depend on its bed depth alone.
+template <class L> struct DepthAtPoint {
+    L h;        // water depth (m)
+    L log_h;    // log10 of the water depth
+    L ci;       // roughness value C'
+    L critical; // critical velocity sqrt(g h) (m/s)
+    L umax;     // orbital velocity of the waves at the bed (m/s)
+};
+
+// The depth terms at a point of bed depth newzb: water depth, roughness
+// value, critical velocity, and the orbital velocity of the waves. They
+// hold the longest chains of dependent operations of the local pass, which
+// computes them first.
+template <class L>
+DepthAtPoint<L> depth_terms_at(const StreamConstants& rc, const SweepStep& st, L newzb) {
+    using namespace lane;
+    DepthAtPoint<L> d;
+    d.h = st.level + newzb;
+    d.log_h = log10_(d.h);
+    d.ci = 5.75f * d.log_h + rc.c0;
+    d.critical = sqrt_(GRAVITY * d.h);
+    // Wave number from an explicit approximation of the dispersion
+    // relation, then the orbital velocity amplitude at the bed, at most the
+    // critical velocity (see above). Without waves (Hs = 0 with a positive
+    // period) the amplitude is exactly 0.
+    d.umax = 0.0f;
+    if (st.waves) {
+        const L k0h = d.h / st.lk;
+        const L kh = k0h / pow_(1.0f - exp_(-pow_1_25_(k0h)), 0.4f);
+        const L umax = st.pi_hs / (st.tp * sinh_(kh));
+        d.umax = select(umax > d.critical, d.critical, umax);
+    }
+    return d;
+}
+
+// Flow and waves at a point with the depth terms d, streamtube width bs and
 // turbulence coefficient r. The angle FI is computed when `with_angle` is
 // set; otherwise every point gets the angle of the inflow point.
 template <class L>
-FlowAtPoint<L> flow_and_waves_at(const StreamConstants& rc, const SweepStep& st, L newzb, L bs, L r,
-                                 bool with_angle) {
+FlowAtPoint<L> flow_at(const StreamConstants& rc, const SweepStep& st, const DepthAtPoint<L>& d,
+                       L bs, L r, bool with_angle) {
     using namespace lane;
     using M = LaneMask<L>;
-    // Water depth, roughness value, and the current: along X the discharge
-    // of the streamtube passes the local cross-section; along the berm the
-    // velocity scales with depth and roughness.
-    const L h = st.level + newzb;
-    const L log_h = log10_(h);
-    const L ci = 5.75f * log_h + rc.c0;
+    // The current: along X the discharge of the streamtube passes the local
+    // cross-section; along the berm the velocity scales with depth and
+    // roughness.
+    const L h = d.h;
+    const L log_h = d.log_h;
+    const L ci = d.ci;
     const M dry = (h < DRY_DEPTH) | (ci <= 0.0f);
     const L ux = st.q / (bs * h) * st.sin_a;
     L uy = 0.0f;
@@ -116,7 +151,7 @@ FlowAtPoint<L> flow_and_waves_at(const StreamConstants& rc, const SweepStep& st,
     const L p = select(um_full < SLACK_VELOCITY, L(st.path_slack), um_full / abs_ux);
 
     // The velocity bound of shallow water (see above).
-    const L critical = sqrt_(GRAVITY * h);
+    const L critical = d.critical;
     const M supercritical = um_full > critical;
     const L um = select(supercritical, critical, um_full);
     const L ux_held = select(supercritical, ux * (critical / um_full), ux);
@@ -127,16 +162,7 @@ FlowAtPoint<L> flow_and_waves_at(const StreamConstants& rc, const SweepStep& st,
     L taper = select(share < 1.0f, share, L(1.0f));
     taper = select(share > 0.0f, taper, L(0.0f));
 
-    // Wave number from an explicit approximation of the dispersion
-    // relation, then the orbital velocity amplitude at the bed. Without
-    // waves (Hs = 0 with a positive period) the amplitude is exactly 0.
-    L umax = 0.0f;
-    if (st.waves) {
-        const L k0h = h / st.lk;
-        const L kh = k0h / pow_(1.0f - exp_(-pow_1_25_(k0h)), 0.4f);
-        umax = st.pi_hs / (st.tp * sinh_(kh));
-        umax = select(umax > critical, critical, umax);
-    }
+    const L umax = d.umax;
     const L ume = abs_(r * um) + rc.game_wave * umax;
     const L ustar = ume / ci;
 
@@ -169,6 +195,14 @@ FlowAtPoint<L> flow_and_waves_at(const StreamConstants& rc, const SweepStep& st,
     f.taper = select(dry, zero, taper);
     f.shallow = (taper < 1.0f) | supercritical;
     return f;
+}
+
+// Flow and waves at a point of bed depth newzb, streamtube width bs and
+// turbulence coefficient r.
+template <class L>
+FlowAtPoint<L> flow_and_waves_at(const StreamConstants& rc, const SweepStep& st, L newzb, L bs, L r,
+                                 bool with_angle) {
+    return flow_at(rc, st, depth_terms_at(rc, st, newzb), bs, r, with_angle);
 }
 
 // True when a point of water depth h and roughness value c' is dry.

@@ -130,7 +130,7 @@ inline Vec8 asin_(Vec8 x) {
 }
 
 // Twice the points of a lane H (with masks HM) as two lanes: sixteen points
-// as two eight-point lanes, thirty-two as two of sixteen. Each operation is
+// as two eight-point lanes (or thirty-two as two of sixteen). Each operation is
 // done on both halves, so that a formula computed on this lane keeps
 // independent chains of the same operations in flight, which the core
 // overlaps; every point's value is the one the eight-point lane gives it.
@@ -180,8 +180,6 @@ template <class H, class HM> struct Twice {
 
 using Mask16 = TwiceMask<Mask8>;
 using Vec16 = Twice<Vec8, Mask8>;
-using Mask32 = TwiceMask<Mask16>;
-using Vec32 = Twice<Vec16, Mask16>;
 
 } // namespace
 } // namespace braxlin

@@ -39,8 +39,12 @@ template <class L> struct LocalPoint {
 template <class L>
 LocalPoint<L> local_pass_at(const StreamConstants& rc, const SweepStep& st,
                             const PointInputs<L>& in, bool with_angle, bool with_concentration) {
-    LocalPoint<L> p;
-    p.flow = flow_and_waves_at(rc, st, in.newzb, in.bs, in.r, with_angle);
+    // The depth terms first (the longest chains), then the rest of the flow;
+    // the flow record is built in its place, as a copy of the returned
+    // record would cost the vector lanes more than the formulas of a few
+    // points.
+    const DepthAtPoint<L> d = depth_terms_at(rc, st, in.newzb);
+    LocalPoint<L> p{flow_at(rc, st, d, in.bs, in.r, with_angle), {}, {}};
     p.sand = sand_transport_at(rc, st, p.flow, in.pmud, in.slope, in.fsand, in.dx, in.inflow);
     if (rc.mud_on) {
         p.mud =

@@ -42,7 +42,7 @@ struct FusedCarry {
 
 template <class V> constexpr int32_t LANES = sizeof(V) / sizeof(float);
 
-// Loads, stores and the inflow mask of a lane of 8, 16 or 32 points from i.
+// Loads, stores and the inflow mask of a lane of 8 or 16 points from i.
 inline Vec8 load_lane(Vec8, const float* p) {
     return load8(p);
 }
@@ -65,10 +65,12 @@ template <class H, class HM> TwiceMask<HM> inflow_mask(Twice<H, HM>, int32_t i, 
     return {inflow_mask(H{}, i, inflow), inflow_mask(H{}, i + LANES<H>, inflow)};
 }
 
-// The local pass of the block of points from i on lane type V.
+// The local pass of the block of points from i on lane type V, with every
+// call inlined.
 template <bool Full, class V>
-inline void local_block(int32_t i, int32_t nx, const StreamConstants& rc, const SweepStep& st,
-                        ProfileState& ps, SweepScratch& sw) {
+__attribute__((flatten)) inline void local_block(int32_t i, int32_t nx, const StreamConstants& rc,
+                                                 const SweepStep& st, ProfileState& ps,
+                                                 SweepScratch& sw) {
     constexpr int32_t N = LANES<V>;
     const V tag{};
     // The angle is kept at the two end points in every step: the next
@@ -115,17 +117,16 @@ inline void local_block(int32_t i, int32_t nx, const StreamConstants& rc, const 
                                                        : POINT_DEEP;
 }
 
-// The local pass over lo..hi, thirty-two points at a time (four independent
-// chains of eight in flight: measured faster than two, and than eight,
-// which run out of registers), then blocks of sixteen and a last block of
-// eight (which may reach past hi, into the padding after the grid's last
-// point), leaving the carry factors of every point in the scratch arrays.
+// The local pass over lo..hi, sixteen points at a time (two independent
+// chains of eight in flight), then a last block of eight (which may reach
+// past hi, into the padding after the grid's last point), leaving the carry
+// factors of every point in the scratch arrays. With the vector math inline,
+// sixteen points measured faster than thirty-two (which spill more of the
+// live values) and than eight.
 template <bool Full>
 void local_range(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& rc, const SweepStep& st,
                  ProfileState& ps, SweepScratch& sw) {
     int32_t i = lo;
-    for (; i + 24 <= hi; i += 32)
-        local_block<Full, Vec32>(i, nx, rc, st, ps, sw);
     for (; i + 8 <= hi; i += 16)
         local_block<Full, Vec16>(i, nx, rc, st, ps, sw);
     if (i <= hi) local_block<Full, Vec8>(i, nx, rc, st, ps, sw);

@@ -4,12 +4,15 @@
 // sum, the smoothed new bed level) and the exact widths of the fixed lines.
 #include "report/profile_report.h"
 
+#include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "report/report_columns.h"
 #include "support/test_support.h"
 
 namespace braxlin {
@@ -264,6 +267,42 @@ TEST(ProfileReport, BlockWithoutPoints) {
             "",
         };
         EXPECT_EQ(block_lines(in, *state, params), expected);
+    }
+}
+
+// The rows of a block of every point the arrays hold, written in blocks
+// of many lines: each row (the first and last of a block of lines among
+// them) is the record writer's record of the row's values.
+TEST(ProfileReport, RowsOfTheLargestBlockAreTheRecordWriters) {
+    auto state = std::make_unique<ProfileState>();
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::uniform_int_distribution<int32_t> scale(-4, 5);
+    for (float* column :
+         {state->X,     state->ZB,    state->HARD, state->NEWZB, state->DEPTH, state->BS,
+          state->UM,    state->FI,    state->UME,  state->R,     state->UMAX,  state->USTAR,
+          state->BLTEQ, state->SLTEQ, state->SLT,  state->CMUDE, state->MLTEQ, state->MLT,
+          state->DMUD,  state->DSAND, state->PMUD})
+        for (int32_t i = 1; i <= NMAX; ++i)
+            column[i] = unit(rng) * std::pow(10.0f, static_cast<float>(scale(rng)));
+    ModelParameters params;
+    params.gamsb = 0.1f;
+    BlockInput in;
+    in.nx = NMAX;
+    const std::vector<std::string> lines = block_lines(in, *state, params);
+    ASSERT_EQ(lines.size(), 11u + static_cast<size_t>(NMAX) + 3u);
+    const EditList& list = profile_row_edit_list();
+    float v[ROW_VALUES];
+    for (int32_t i = 1; i <= NMAX; ++i) {
+        row_values(*state, NMAX, i, params.gamsb, v);
+        std::vector<RecordValue> values = {i};
+        for (float r : v)
+            values.emplace_back(r);
+        RecordLines record;
+        format_record(list, values, record);
+        ASSERT_EQ(lines[static_cast<size_t>(10 + i)],
+                  std::string(record.text[0], static_cast<size_t>(record.length[0])))
+            << "row " << i;
     }
 }
 

@@ -144,7 +144,8 @@ bool start_output(OutputFile& f) {
     f.fp = ::fdopen(f.fd, "wb");
     if (f.fp == nullptr) return false;
     f.fd = -1;
-    std::setvbuf(f.fp, nullptr, _IOFBF, OUTPUT_BUFFER);
+    if (!f.buffer) f.buffer = std::make_unique_for_overwrite<char[]>(OUTPUT_BUFFER);
+    std::setvbuf(f.fp, f.buffer.get(), _IOFBF, OUTPUT_BUFFER);
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,9 @@ struct OutputFile {
     std::FILE* fp = nullptr;
     std::string name;
     int fd = -1; // the locked descriptor, before the stream is started on it
+    // The stream's buffer: the C library sizes a buffer it allocates itself
+    // by the file system's block (4 KiB), whatever size is asked for.
+    std::unique_ptr<char[]> buffer;
 };
 
 // What a name leads to: nothing, a regular file, or something else (a

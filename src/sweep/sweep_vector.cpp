@@ -65,12 +65,10 @@ template <class H, class HM> TwiceMask<HM> inflow_mask(Twice<H, HM>, int32_t i, 
     return {inflow_mask(H{}, i, inflow), inflow_mask(H{}, i + LANES<H>, inflow)};
 }
 
-// The local pass of the block of points from i on lane type V, with every
-// call inlined.
+// The local pass of the block of points from i on lane type V.
 template <bool Full, class V>
-__attribute__((flatten)) inline void local_block(int32_t i, int32_t nx, const StreamConstants& rc,
-                                                 const SweepStep& st, ProfileState& ps,
-                                                 SweepScratch& sw) {
+inline void local_block(int32_t i, int32_t nx, const StreamConstants& rc, const SweepStep& st,
+                        ProfileState& ps, SweepScratch& sw) {
     constexpr int32_t N = LANES<V>;
     const V tag{};
     // The angle is kept at the two end points in every step: the next
@@ -122,10 +120,14 @@ __attribute__((flatten)) inline void local_block(int32_t i, int32_t nx, const St
 // past hi, into the padding after the grid's last point), leaving the carry
 // factors of every point in the scratch arrays. With the vector math inline,
 // sixteen points measured faster than thirty-two (which spill more of the
-// live values) and than eight.
+// live values) and than eight. Every call is inlined, the blocks into the
+// loop too, so that the constants of the step and the run are broadcast
+// into vectors once for the range, not again for every block (measured 3 %
+// faster), and no record of a block is passed in memory.
 template <bool Full>
-void local_range(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& rc, const SweepStep& st,
-                 ProfileState& ps, SweepScratch& sw) {
+__attribute__((flatten)) void local_range(int32_t lo, int32_t hi, int32_t nx,
+                                          const StreamConstants& rc, const SweepStep& st,
+                                          ProfileState& ps, SweepScratch& sw) {
     int32_t i = lo;
     for (; i + 8 <= hi; i += 16)
         local_block<Full, Vec16>(i, nx, rc, st, ps, sw);

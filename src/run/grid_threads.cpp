@@ -3,7 +3,6 @@
 #include "run/grid_threads.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #if defined(__x86_64__)
@@ -41,16 +40,16 @@ void growing_lengths(double first, int32_t n, double* length) {
     }
 }
 
-// Polls before a thread waiting within a step naps between polls. A step's
+// Polls before a thread waiting within a step yields its processor between
+// polls (to a thread it may be waiting for, on a busy machine). A step's
 // waits are a few microseconds: sleeping in the kernel and being woken
 // costs more than that (measured: 8 threads on 2001 points ten times slower
 // than with polling), so a thread polls for about 100 us (a pause is about
-// 25 ns on the processors measured), several steps' time. A wait that long
-// means that a thread it waits for lost its processor to other work on a
-// busy machine: the waiting threads then nap, which leaves their
-// processors to that thread rather than keeping them busy polling.
+// 25 ns on the processors measured), several steps' time. Napping for 20 us
+// between polls after that was slower than yielding on a busy machine (one
+// day of 10000 points on 8 threads at load 10: up to 3.8 s against 2.1 s):
+// the napping threads lose their processors to other work.
 constexpr int32_t SPINS = 4000;
-constexpr auto NAP = std::chrono::microseconds(20);
 
 inline void pause() {
 #if defined(__x86_64__)
@@ -60,14 +59,14 @@ inline void pause() {
 #endif
 }
 
-// One more poll of a wait that has polled `polls` times: a pause, or a nap
-// once the wait has been long.
+// One more poll of a wait that has polled `polls` times: a pause, or a
+// yield once the wait has been long.
 inline void wait_a_while(int32_t& polls) {
     if (polls < SPINS) {
         pause();
         ++polls;
     } else {
-        std::this_thread::sleep_for(NAP);
+        std::this_thread::yield();
     }
 }
 

@@ -125,7 +125,7 @@ class GridThreads {
     // Thread k's part of step `number`; thread k works the k-th segment from
     // the inflow point.
     void segment_step(int32_t k, uint64_t number);
-    // Polls, then naps between polls, until `stamp` reaches step_number.
+    // Polls, then yields between polls, until `stamp` reaches step_number.
     static void wait_for(const std::atomic<uint64_t>& stamp, uint64_t step_number);
     // Sets `stamp` to step_number.
     static void stamp(std::atomic<uint64_t>& stamp, uint64_t step_number);

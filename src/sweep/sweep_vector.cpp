@@ -15,6 +15,7 @@
 
 #if defined(BRAXLIN_HAVE_VECTOR) && defined(__AVX2__) && defined(__FMA__)
 
+#include <cstring>
 #include <limits>
 
 #include "sweep/carry_pass.h"
@@ -107,12 +108,18 @@ inline void local_block(int32_t i, int32_t nx, const StreamConstants& rc, const 
         store_lane(&ps.USTAR[i], f.ustar);
         store_lane(&sw.ucr[i], s.ucr);
     }
+    // The regimes, eight points at a time: each point's bit of the masks
+    // spread to its byte (POINT_DRY where dry, else POINT_SHALLOW where
+    // shallow, else POINT_DEEP, which is 0).
+    static_assert(POINT_DEEP == 0);
     const uint64_t dry = static_cast<uint64_t>(bits(f.dry));
-    const uint64_t shallow = static_cast<uint64_t>(bits(f.shallow));
-    for (int32_t n = 0; n < N; ++n)
-        sw.regime[i + n] = ((dry >> n) & 1) != 0       ? POINT_DRY
-                           : ((shallow >> n) & 1) != 0 ? POINT_SHALLOW
-                                                       : POINT_DEEP;
+    const uint64_t shallow = static_cast<uint64_t>(bits(f.shallow)) & ~dry;
+    constexpr uint64_t BYTE_ONES = 0x0101010101010101ull;
+    for (int32_t n = 0; n < N; n += 8) {
+        const uint64_t bytes = _pdep_u64((dry >> n) & 0xff, BYTE_ONES) * POINT_DRY |
+                               _pdep_u64((shallow >> n) & 0xff, BYTE_ONES) * POINT_SHALLOW;
+        std::memcpy(&sw.regime[i + n], &bytes, sizeof bytes);
+    }
 }
 
 // The local pass over lo..hi, sixteen points at a time (two independent

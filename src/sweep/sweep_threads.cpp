@@ -59,9 +59,8 @@ int32_t threads_for_grid(int32_t nx) {
         const int32_t segments = (nx + MIN_SEGMENT_POINTS - 1) / MIN_SEGMENT_POINTS;
         if (n > segments) n = segments;
     } else {
-        n = nx < AUTO_MIN_POINTS ? 1 : nx / AUTO_POINTS_PER_THREAD;
+        n = nx < AUTO_MIN_POINTS ? 1 : AUTO_THREADS;
         const int32_t cpus = usable_processors();
-        if (n > AUTO_MAX_THREADS) n = AUTO_MAX_THREADS;
         if (n > cpus) n = cpus;
     }
     if (n > MAX_THREADS) n = MAX_THREADS;

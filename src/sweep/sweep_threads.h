@@ -22,16 +22,16 @@ int32_t requested_thread_count();
 // The processors this process may run on (its CPU affinity mask), at least 1.
 int32_t usable_processors();
 
-// The automatic choice (measured on one day of the benchmark decks): threads
-// pay from about AUTO_MIN_POINTS grid points (a step of 1000 points takes
-// about 24 us on one core, and the hand-overs between threads cost a few
-// microseconds per step); one per AUTO_POINTS_PER_THREAD points, and no more
-// than AUTO_MAX_THREADS: past that, the carried loads pass through more
+// The automatic choice (measured on one day of the benchmark decks, whole
+// program): threads pay from about AUTO_MIN_POINTS grid points (a step of
+// 1000 points takes about 20 us on one core, and the hand-overs between
+// threads cost a few microseconds per step: 1000 points ran no faster on 2,
+// 3, 4 or 8 threads than on one, 2001 points 1.5x faster on 4 to 8);
+// then AUTO_THREADS: past that, the carried loads pass through more
 // segments in every step than the shorter local passes save (on 10000
 // points 12 threads were no faster than 8, and 15 slower).
-inline constexpr int32_t AUTO_MIN_POINTS = 1000;
-inline constexpr int32_t AUTO_POINTS_PER_THREAD = 250;
-inline constexpr int32_t AUTO_MAX_THREADS = 8;
+inline constexpr int32_t AUTO_MIN_POINTS = 2000;
+inline constexpr int32_t AUTO_THREADS = 8;
 
 // Segments are whole blocks of this many points (the last may be shorter):
 // the vector path computes eight points at a time and never writes past a
@@ -43,8 +43,7 @@ inline constexpr int32_t MAX_THREADS = 64;
 
 // The threads that sweep a grid of nx points: the requested count limited
 // by the segments the grid holds; automatic takes one thread below
-// AUTO_MIN_POINTS points, else one per AUTO_POINTS_PER_THREAD points, at
-// most AUTO_MAX_THREADS and the usable processors.
+// AUTO_MIN_POINTS points, else AUTO_THREADS, at most the usable processors.
 int32_t threads_for_grid(int32_t nx);
 
 } // namespace braxlin

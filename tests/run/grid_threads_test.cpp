@@ -83,10 +83,8 @@ TEST_F(Threads, CountFollowsRequestGridAndProcessors) {
     set_thread_count(0); // automatic: small grids on one thread, never past the processors
     EXPECT_EQ(threads_for_grid(100), 1);
     EXPECT_EQ(threads_for_grid(AUTO_MIN_POINTS - 1), 1);
-    EXPECT_EQ(threads_for_grid(AUTO_MIN_POINTS),
-              std::min(cpus, AUTO_MIN_POINTS / AUTO_POINTS_PER_THREAD));
-    EXPECT_LE(threads_for_grid(10000), std::min(cpus, AUTO_MAX_THREADS));
-    EXPECT_GE(threads_for_grid(10000), std::min(cpus, 2));
+    EXPECT_EQ(threads_for_grid(AUTO_MIN_POINTS), std::min(cpus, AUTO_THREADS));
+    EXPECT_EQ(threads_for_grid(10000), std::min(cpus, AUTO_THREADS));
 
     // The environment gives the count when no call did; nonsense is ignored.
     set_thread_count(-1);

@@ -55,8 +55,7 @@ void write_rows(OutputFile& report, int32_t nx, const ProfileState& s, float gam
     // The rows take most of a report's time: they are written by the
     // number row writer, which writes the bytes of the edit list without
     // interpreting it for every row, into a block of lines that goes to
-    // the file in one write (a block larger than the stream's buffer is
-    // passed on without being copied into it).
+    // the stream in one call rather than one call per row.
     static const NumberRow layout = number_row(profile_row_edit_list());
     constexpr size_t BLOCK = size_t{1} << 15;
     static_assert(BLOCK > RECORD_CAPACITY);

@@ -29,6 +29,7 @@
 #include "bed/bed_slope.h"
 #include "bed/bed_stability.h"
 #include "bed/bed_update.h"
+#include "common/fnv1a.h"
 #include "common/text_file.h"
 #include "common/version.h"
 #include "forcing/analytic_forcing.h"
@@ -276,15 +277,16 @@ struct SteppedRun {
 
     // A checksum (FNV-1a) of the bits of the bed: NEWZB, DSAND, DMUD, PMUD.
     uint64_t signature() const {
-        uint64_t h = 1469598103934665603ull;
+        uint64_t h = braxlin::FNV1A_START;
         for (const float* a : {ps->NEWZB, ps->DSAND, ps->DMUD, ps->PMUD}) {
             for (int32_t i = 1; i <= nx; ++i) {
                 uint32_t bits = 0;
                 std::memcpy(&bits, &a[i], sizeof bits);
-                for (int b = 0; b < 4; ++b) {
-                    h ^= (bits >> (8 * b)) & 0xffu;
-                    h *= 1099511628211ull;
-                }
+                // The bytes from the lowest, whatever the machine's order.
+                const unsigned char bytes[4] = {
+                    static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8),
+                    static_cast<unsigned char>(bits >> 16), static_cast<unsigned char>(bits >> 24)};
+                h = braxlin::fnv1a(bytes, sizeof bytes, h);
             }
         }
         return h;

@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 const std::set<std::string> HEADER_ONLY = {
     "bed/bed_faces.h",          // inline face rules, shared by the bed update's paths
     "common/finding.h",         // a record of a finding
+    "common/fnv1a.h",           // one inline hash
     "common/zeroed_record.h",   // a template: the large records on zeroed memory
     "forcing/angle_factors.h",  // one inline rule, shared by both forcings
     "model/messages.h",         // the catalogue of console texts

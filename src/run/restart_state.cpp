@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/fnv1a.h"
 #include "common/run_stop.h"
 
 namespace braxlin {
@@ -41,25 +42,15 @@ const ProfileArray PROFILE_ARRAYS[] = {
 constexpr int32_t ARRAY_COUNT =
     static_cast<int32_t>(sizeof PROFILE_ARRAYS / sizeof PROFILE_ARRAYS[0]);
 
-uint64_t fnv1a(const unsigned char* data, size_t n, uint64_t h = 14695981039346656037ull) {
-    for (size_t i = 0; i < n; ++i) {
-        h ^= data[i];
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
 // Little-endian encoding, whatever the machine's byte order.
 struct Writer {
     std::vector<unsigned char> bytes;
-    void u32(uint32_t v) {
-        for (int b = 0; b < 4; ++b)
+    template <class U> void little_endian(U v) {
+        for (size_t b = 0; b < sizeof(U); ++b)
             bytes.push_back(static_cast<unsigned char>(v >> (8 * b)));
     }
-    void u64(uint64_t v) {
-        for (int b = 0; b < 8; ++b)
-            bytes.push_back(static_cast<unsigned char>(v >> (8 * b)));
-    }
+    void u32(uint32_t v) { little_endian(v); }
+    void u64(uint64_t v) { little_endian(v); }
     void i32(int32_t v) { u32(static_cast<uint32_t>(v)); }
     void f32(float v) {
         uint32_t u = 0;
@@ -85,20 +76,15 @@ struct Reader {
         if (!ok || bytes.size() - at < n) return ok = false;
         return true;
     }
-    uint32_t u32() {
-        if (!take(4)) return 0;
-        uint32_t v = 0;
-        for (int b = 0; b < 4; ++b)
-            v |= static_cast<uint32_t>(bytes[at++]) << (8 * b);
+    template <class U> U little_endian() {
+        if (!take(sizeof(U))) return 0;
+        U v = 0;
+        for (size_t b = 0; b < sizeof(U); ++b)
+            v |= static_cast<U>(bytes[at++]) << (8 * b);
         return v;
     }
-    uint64_t u64() {
-        if (!take(8)) return 0;
-        uint64_t v = 0;
-        for (int b = 0; b < 8; ++b)
-            v |= static_cast<uint64_t>(bytes[at++]) << (8 * b);
-        return v;
-    }
+    uint32_t u32() { return little_endian<uint32_t>(); }
+    uint64_t u64() { return little_endian<uint64_t>(); }
     int32_t i32() { return static_cast<int32_t>(u32()); }
     float f32() {
         const uint32_t u = u32();

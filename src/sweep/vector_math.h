@@ -52,17 +52,17 @@ inline __m256 fma(__m256 a, __m256 b, __m256 c) {
 }
 
 // e^x (own). The argument is split as x = n ln 2 + r, |r| <= ln 2 / 2, with
-// ln 2 in two parts so that r is exact; e^r = 1 + r + r^2 Q(r). The power
-// 2^n is applied in two halves, so that results down to the smallest
-// subnormal and up to infinity come out right. Clamping x to [-110, 89]
-// keeps n small and changes no result (e^x is 0 below -104 and infinite
-// above 88.8 in floats); the clamps take x as their second operand, which
-// they return when it is NaN, so that a NaN stays NaN.
-inline __m256 exp8(__m256 x) {
-    __m256 xc = _mm256_min_ps(splat(89.0f), x);
-    xc = _mm256_max_ps(splat(-110.0f), xc);
-    const __m256 n = _mm256_round_ps(_mm256_mul_ps(xc, splat(1.44269504f)),
-                                     _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+// ln 2 in two parts so that r is exact; e^r = 1 + r + r^2 Q(r). Where every
+// |x| is at most 86, 2^n e^r is a normal float (|n| <= 124) and the power
+// 2^n is applied by adding n to the exponent field of e^r, which is exact.
+// Elsewhere 2^n is applied in two halves, so that results down to the
+// smallest subnormal and up to infinity come out right; clamping x to
+// [-110, 89] there keeps n small and changes no result (e^x is 0 below -104
+// and infinite above 88.8 in floats); the clamps take x as their second
+// operand, which they return when it is NaN, so that a NaN stays NaN.
+inline __m256 exp_reduced(__m256 xc, __m256& n) {
+    n = _mm256_round_ps(_mm256_mul_ps(xc, splat(1.44269504f)),
+                        _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
     __m256 r = fma(n, splat(-0.693145751953125f), xc);
     r = fma(n, splat(-1.428606765330187045e-6f), r);
     __m256 q = splat(1.98527617612853646278381e-4f);
@@ -71,7 +71,14 @@ inline __m256 exp8(__m256 x) {
     q = fma(q, r, splat(4.16664853692054748535156e-2f));
     q = fma(q, r, splat(1.66666671633720397949219e-1f));
     q = fma(q, r, splat(0.5f));
-    const __m256 er = _mm256_add_ps(fma(q, _mm256_mul_ps(r, r), r), splat(1.0f));
+    return _mm256_add_ps(fma(q, _mm256_mul_ps(r, r), r), splat(1.0f));
+}
+
+inline __m256 exp8_wide(__m256 x) {
+    __m256 xc = _mm256_min_ps(splat(89.0f), x);
+    xc = _mm256_max_ps(splat(-110.0f), xc);
+    __m256 n;
+    const __m256 er = exp_reduced(xc, n);
     const __m256i ni = _mm256_cvtps_epi32(n);
     const __m256i half = _mm256_srai_epi32(ni, 1);
     const __m256i bias = _mm256_set1_epi32(127);
@@ -79,6 +86,16 @@ inline __m256 exp8(__m256 x) {
     const __m256 p2 = _mm256_castsi256_ps(
         _mm256_slli_epi32(_mm256_add_epi32(_mm256_sub_epi32(ni, half), bias), 23));
     return _mm256_mul_ps(_mm256_mul_ps(er, p1), p2);
+}
+
+inline __m256 exp8(__m256 x) {
+    const __m256 outside =
+        _mm256_cmp_ps(_mm256_andnot_ps(splat(-0.0f), x), splat(86.0f), _CMP_NLE_UQ);
+    if (__builtin_expect(!_mm256_testz_ps(outside, outside), 0)) return exp8_wide(x);
+    __m256 n;
+    const __m256 er = exp_reduced(x, n);
+    return _mm256_castsi256_ps(
+        _mm256_add_epi32(_mm256_castps_si256(er), _mm256_slli_epi32(_mm256_cvtps_epi32(n), 23)));
 }
 
 // Highway's logarithms hold for positive finite x. Elsewhere they take the

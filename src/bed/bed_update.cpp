@@ -35,6 +35,7 @@
 #include <cmath>
 
 #include "bed/bed_faces.h"
+#include "bed/bed_update_vector.h"
 
 namespace braxlin {
 
@@ -49,37 +50,25 @@ inline float interval_mass(const float* X, const float* BSEFF, float rhod, int32
     return ((X[j + hi] - X[j + hi - 1]) * rhod) * BSEFF[j];
 }
 
-// The transports through the faces around the points from..to, into the
-// scratch (entry i: the face (from - 1 + i, from + i)).
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void store_faces(int32_t from, int32_t to, const FaceInputs& in, float* __restrict__ sand,
-                 float* __restrict__ mud) {
-    for (int32_t k = from - 1; k <= to; ++k) {
-        const FaceTransport f = face_transport(in, k);
-        sand[k - from + 1] = f.sand;
-        mud[k - from + 1] = f.mud;
-    }
-}
-
 // Whether a layer of some interior point from..to cannot supply the step's
 // demand, and whether some wet point there is beyond the stability limits,
-// in one pass over the points and their stored faces.
+// in one pass over the points. The transports through the two faces of a
+// point are computed where they are used, each face twice (for the points
+// on both sides of it): that is cheaper than a pass storing them and loads
+// in this one.
 #if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 BedPartCheck
 check_points(int32_t from, int32_t to, float rhod, float deltat, int32_t hi, const float* X,
              const float* BSEFF, const FaceInputs& faces, const float* DSAND, const float* DMUD,
-             const float* __restrict__ sand, const float* __restrict__ mud,
              float* __restrict__ sand_after, float* __restrict__ mud_after) {
     int32_t out = 0;
     int32_t unsound = 0;
     for (int32_t j = from; j <= to; ++j) {
         const int32_t i = j - from;
-        const FaceTransport a{sand[i + 1], mud[i + 1]};
-        const FaceTransport b{sand[i], mud[i]};
+        const FaceTransport a = face_transport(faces, j);
+        const FaceTransport b = face_transport(faces, j - 1);
         const float w = interval_mass(X, BSEFF, rhod, hi, j);
         const float e = DSAND[j] - ((a.sand - b.sand) * deltat) / w;
         const float f = DMUD[j] - ((a.mud - b.mud) * deltat) / w;
@@ -97,8 +86,9 @@ check_points(int32_t from, int32_t to, float rhod, float deltat, int32_t hi, con
 }
 
 // The common step at the interior points from..to, with the layers the
-// check found: no layer runs out, every point on its own. A dry point keeps its bed as it
-// stands (its faces carry nothing, so its layers stay).
+// check found: no layer runs out (the check found none), so no point has
+// an unmet demand and every point is on its own. A dry point keeps its bed
+// as it stands (its faces carry nothing, so its layers stay).
 #if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx2", "default")))
 #endif
@@ -110,17 +100,10 @@ void update_interior(int32_t from, int32_t to, const uint8_t* REGIME,
     for (int32_t j = from; j <= to; ++j) {
         const int32_t i = j - from;
         const bool wet = (REGIME[j] & POINT_DRY) == 0;
-        const float dsand = DSAND[j];
-        float e = sand_after[i];
-        float f = mud_after[i];
-
-        const float deficit = e / (e - dsand);
-        const bool sand_out = e < 0.0f;
-        FSAND[j] = keep_if(sand_out, deficit);
-        e = sand_out ? 0.0f : e;
+        const float e = sand_after[i];
+        const float f = mud_after[i];
+        FSAND[j] = 0.0f;
         DSAND[j] = e;
-
-        f = f < 0.0f ? 0.0f : f;
         DMUD[j] = f;
 
         // Both arrays are read and written at every point, so that the loop
@@ -210,7 +193,10 @@ float bed_update(int32_t nx, float rhod, float deltat, const float* X, const flo
     bed_update_part(nx, 1, nx, NEWZB, HARD, FSAND, DSAND, DMUD, PMUD, REGIME, faces);
     if (nx < 3) return 0.0f;
     // Out through the face (nx-1, nx), in through the face (1, 2).
-    return (faces.sand[nx - 2] + faces.mud[nx - 2]) - (faces.sand[0] + faces.mud[0]);
+    const FaceInputs in{QSAND, MLT, DEPTH, REGIME, velocity > 0.0f};
+    const FaceTransport out = face_transport(in, nx - 1);
+    const FaceTransport into = face_transport(in, 1);
+    return (out.sand + out.mud) - (into.sand + into.mud);
 }
 
 float bed_update_along_current(int32_t nx, float rhod, float deltat, const float* X,
@@ -266,9 +252,19 @@ BedPartCheck check_bed_part(int32_t nx, int32_t lo, int32_t hi, float rhod, floa
     if (from > to) return BedPartCheck{};
     const bool flood = velocity > 0.0f;
     const FaceInputs in{QSAND, MLT, DEPTH, REGIME, flood};
-    store_faces(from, to, in, faces.sand, faces.mud);
-    return check_points(from, to, rhod, deltat, flood ? 0 : 1, X, BSEFF, in, DSAND, DMUD,
-                        faces.sand, faces.mud, faces.sand_after, faces.mud_after);
+    const int32_t hi_side = flood ? 0 : 1;
+    BedPartCheck found;
+    int32_t done = 0;
+    if (bed_vector_on())
+        done = check_points_vector(from, to, rhod, deltat, hi_side, X, BSEFF, in, DSAND, DMUD,
+                                   faces.sand_after, faces.mud_after, found);
+    if (from + done > to) return found;
+    const BedPartCheck rest =
+        check_points(from + done, to, rhod, deltat, hi_side, X, BSEFF, in, DSAND, DMUD,
+                     faces.sand_after + done, faces.mud_after + done);
+    found.runs_out = found.runs_out || rest.runs_out;
+    found.unsound = found.unsound || rest.unsound;
+    return found;
 }
 
 void bed_update_part(int32_t nx, int32_t lo, int32_t hi, float* NEWZB, const float* HARD,

@@ -62,6 +62,71 @@ struct ReferenceCarry {
     }
 };
 
+// The carried loads through the points from `first` on, Dir (+1 or -1) at a
+// time, up to but not including `end`, none of them the inflow point. The
+// loop carries nothing but the three recurrences, so that each point costs
+// the latency of one step of the longest of them; unrolled, so that the
+// loop's own counting and branching do not add to it.
+template <class Carry, bool Full, bool Mud, int32_t Dir>
+inline void carry_run(int32_t first, int32_t end, int32_t base, const CarryFactors& cf,
+                      ProfileState& ps, float& b, float& slt, float& mlt) {
+    float bb = b;
+    float s = slt;
+    float m = mlt;
+#pragma GCC unroll 4
+    for (int32_t i = first; i != end; i += Dir) {
+        const int32_t k = i - base;
+        bb = Carry::bed(bb, cf.b_keep[k], cf.b_add[k]);
+        s = Carry::adapted(s, cf.s_one[k], cf.s_two[k]);
+        if (Mud) m = Carry::adapted(m, cf.m_one[k], cf.m_two[k]);
+        if (Full) {
+            ps.BLTEQ[i] = bb;
+            ps.SLT[i] = s;
+        }
+        ps.QSAND[i] = s + bb;
+        if (Mud) ps.MLT[i] = m;
+    }
+    b = bb;
+    slt = s;
+    mlt = m;
+}
+
+// The carry pass over the points lo..hi in the direction Dir of the current
+// (see carry_pass below).
+template <class Carry, bool Full, bool Mud, int32_t Dir>
+void carry_along(int32_t lo, int32_t hi, int32_t base, const StreamConstants& rc,
+                 const SweepStep& st, const CarryFactors& cf, ProfileState& ps, CarriedLoads& c) {
+    const int32_t first = Dir > 0 ? lo : hi;
+    const int32_t end = Dir > 0 ? hi + 1 : lo - 1;
+    const bool inflow_here = st.inflow >= lo && st.inflow <= hi;
+    float b = c.b;
+    float slt = c.slt;
+    float mlt = c.mlt;
+    if (inflow_here) {
+        // The points before the inflow point, then the loads that enter
+        // there, then the rest.
+        const int32_t i = st.inflow;
+        carry_run<Carry, Full, Mud, Dir>(first, i, base, cf, ps, b, slt, mlt);
+        const int32_t k = i - base;
+        const bool enters = rc.iswr == 1;
+        b = enters ? cf.be[k] : 0.0f;
+        slt = enters ? ps.SLTEQ[i] : 0.0f;
+        mlt = enters && Mud ? ps.MLTEQ[i] : 0.0f;
+        if (Full) {
+            ps.BLTEQ[i] = cf.be[k];
+            ps.SLT[i] = slt;
+        }
+        ps.QSAND[i] = slt + b;
+        if (Mud) ps.MLT[i] = mlt;
+        carry_run<Carry, Full, Mud, Dir>(i + Dir, end, base, cf, ps, b, slt, mlt);
+    } else {
+        carry_run<Carry, Full, Mud, Dir>(first, end, base, cf, ps, b, slt, mlt);
+    }
+    c.b = b;
+    c.slt = slt;
+    c.mlt = mlt;
+}
+
 // The carry pass over the points lo..hi, in the direction of the current,
 // starting from the loads `c` of the point before lo (flood) or after hi
 // (ebb) and leaving in `c` the loads of its last point. At the inflow point
@@ -70,33 +135,18 @@ struct ReferenceCarry {
 template <class Carry, bool Full>
 void carry_pass(int32_t lo, int32_t hi, int32_t base, const StreamConstants& rc,
                 const SweepStep& st, const CarryFactors& cf, ProfileState& ps, CarriedLoads& c) {
-    const int32_t dir = st.flood ? 1 : -1;
-    const int32_t first = st.flood ? lo : hi;
-    const int32_t end = st.flood ? hi + 1 : lo - 1;
-    float b = c.b;
-    float slt = c.slt;
-    float mlt = c.mlt;
-    for (int32_t i = first; i != end; i += dir) {
-        const int32_t k = i - base;
-        if (i == st.inflow) {
-            const bool enters = rc.iswr == 1;
-            b = enters ? cf.be[k] : 0.0f;
-            slt = enters ? ps.SLTEQ[i] : 0.0f;
-            mlt = enters && rc.mud_on ? ps.MLTEQ[i] : 0.0f;
-            if (Full) ps.BLTEQ[i] = cf.be[k];
-        } else {
-            b = Carry::bed(b, cf.b_keep[k], cf.b_add[k]);
-            slt = Carry::adapted(slt, cf.s_one[k], cf.s_two[k]);
-            if (rc.mud_on) mlt = Carry::adapted(mlt, cf.m_one[k], cf.m_two[k]);
-            if (Full) ps.BLTEQ[i] = b;
-        }
-        if (Full) ps.SLT[i] = slt;
-        ps.QSAND[i] = slt + b;
-        if (rc.mud_on) ps.MLT[i] = mlt;
+    if (lo > hi) return;
+    if (st.flood) {
+        if (rc.mud_on)
+            carry_along<Carry, Full, true, 1>(lo, hi, base, rc, st, cf, ps, c);
+        else
+            carry_along<Carry, Full, false, 1>(lo, hi, base, rc, st, cf, ps, c);
+    } else {
+        if (rc.mud_on)
+            carry_along<Carry, Full, true, -1>(lo, hi, base, rc, st, cf, ps, c);
+        else
+            carry_along<Carry, Full, false, -1>(lo, hi, base, rc, st, cf, ps, c);
     }
-    c.b = b;
-    c.slt = slt;
-    c.mlt = mlt;
 }
 
 } // namespace braxlin

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "common/record_writer.h"
-#include "report/number_row.h"
+#include "report/profile_row.h"
 #include "report/report_columns.h"
 
 namespace braxlin {
@@ -53,22 +53,22 @@ void write_block_head(OutputFile& report, float level, float dstar, float ucr, f
 // The rows of points 1..nx.
 void write_rows(OutputFile& report, int32_t nx, const ProfileState& s, float gamsb) {
     // The rows take most of a report's time: they are written by the
-    // number row writer, which writes the bytes of the edit list without
-    // interpreting it for every row, into a block of lines that goes to
+    // writer made for the row's layout, into a block of lines that goes to
     // the stream in one call rather than one call per row.
-    static const NumberRow layout = number_row(profile_row_edit_list());
     constexpr size_t BLOCK = size_t{1} << 15;
-    static_assert(BLOCK > RECORD_CAPACITY);
+    constexpr auto ROW = static_cast<size_t>(PROFILE_ROW_LENGTH);
+    static_assert(BLOCK > ROW);
     char block[BLOCK];
     size_t used = 0;
     float v[ROW_VALUES];
     for (int32_t i = 1; i <= nx; ++i) {
-        if (BLOCK - used <= static_cast<size_t>(layout.length)) {
+        if (BLOCK - used <= ROW) {
             write_text(report, std::string_view(block, used));
             used = 0;
         }
         row_values(s, nx, i, gamsb, v);
-        used += static_cast<size_t>(format_number_row(layout, i, v, block + used));
+        format_profile_row(i, v, block + used);
+        used += ROW;
         block[used++] = '\n';
     }
     write_text(report, std::string_view(block, used));

@@ -1,7 +1,7 @@
-// The column table of the report's profile rows, the values of a row, and
-// the texts made from the table: the row's edit list, the header, units and
-// legend lines, the Python reader's column module and the README's column
-// table.
+// The values of a row of the report's profile table, and the texts made
+// from its column table (in the header): the row's edit list, the header,
+// units and legend lines, the Python reader's column module and the
+// README's column table.
 #include "report/report_columns.h"
 
 #include <cmath>
@@ -9,60 +9,6 @@
 #include <stdexcept>
 
 namespace braxlin {
-
-// clang-format off
-const ReportColumn ROW_COLUMNS[ROW_COLUMN_COUNT] = {
-    // header  name     unit     CF units blanks width dec  header unit
-    {"I",     "I",     "",      "1",      0, 5, -1, -1,  0, nullptr,
-     "grid point number"},
-    {"X",     "X",     "m",     "m",      1, 9,  2, -1,  0, "COORDINATE",
-     "distance along the profile from point 1"},
-    {"ZB",    "ZB",    "m",     "m",      1, 8,  3, -2, -2, "INITIAL BED LEVEL",
-     "initial bed level (positive upward)"},
-    {"HARD",  "HARD",  "m",     "m",      1, 8,  3, -1, -2, "LEVEL OF HARD LAYER",
-     "level of the hard layer (positive upward)"},
-    {"DEPTH", "DEPTH", "m",     "m",      1, 7,  3, -1, -2, "WATER DEPTH TO CURRENT BED",
-     "water depth to the current bed"},
-    {"BS",    "BS",    "m",     "m",      1, 7,  3, -1, -1, "WIDTH OF STREAMTUBE",
-     "width of the streamtube"},
-    {"UM",    "UM",    "m/s",   "m s-1",  1, 6,  3, -2,  0, "MEAN VELOCITY VECTOR +: FLOOD, -: EBB",
-     "mean velocity (positive in flood, negative in ebb)"},
-    {"FI",    "FI",    "deg",   "degree", 1, 5,  1, -1,  0, "ANGLE OF VELOCITY VECTOR >0, <=90",
-     "angle of the velocity with the berm line (90 is along X)"},
-    {"UME",   "UME",   "m/s",   "m s-1",  1, 6,  3, -1,  0, "EFFECTIVE MEAN VELOCITY VECTOR",
-     "effective mean velocity (current, turbulence and waves)"},
-    {"R",     "R",     "-",     "1",      1, 4,  2, -1,  0,
-     "TURBULENCE COEFFICIENT (R=1 MEANS NO EXTRA TURBULENCE)",
-     "turbulence coefficient (1 means no extra turbulence)"},
-    {"UMAX",  "UMAX",  "m/s",   "m s-1",  1, 5,  2,  0,  0, "MAXIMUM ORBITAL VELOCITY",
-     "maximum orbital velocity of the waves at the bed"},
-    {"U*",    "USTAR", "m/s",   "m s-1",  1, 6,  3, -1,  0, "BED SHEAR VELOCITY",
-     "bed shear velocity"},
-    {"BLTEQ", "BLTEQ", "kg/s",  "kg s-1", 1, 8,  3,  0,  0, "EQUILIBRIUM BED LOAD TRANSPORT VECTOR",
-     "equilibrium bed load transport (magnitude)"},
-    {"SLTEQ", "SLTEQ", "kg/s",  "kg s-1", 1, 9,  3,  0,  0,
-     "EQUILIBRIUM SUSPENDED LOAD TRANSPORT VECTOR",
-     "equilibrium suspended load transport (magnitude)"},
-    {"SLT",   "SLT",   "kg/s",  "kg s-1", 1, 9,  3, -1,  0, "SUSPENDED LOAD TRANSPORT VECTOR",
-     "suspended load transport (magnitude)"},
-    {"TLT",   "TLT",   "kg/s",  "kg s-1", 1, 9,  3, -1,  0, "TOTAL TRANSPORT VECTOR",
-     "total sand transport (magnitude)"},
-    {"CMUDE", "CMUDE", "kg/m3", "kg m-3", 1, 7,  3,  0,  0, "EQUILIBRIUM MUD CONCENTRATION",
-     "equilibrium mud concentration"},
-    {"MLTEQ", "MLTEQ", "kg/s",  "kg s-1", 1, 7,  3,  0,  0, "EQUILIBRIUM MUD LOAD TRANSPORT VECTOR",
-     "equilibrium mud load transport (magnitude)"},
-    {"MLT",   "MLT",   "kg/s",  "kg s-1", 1, 7,  3, -1,  1, "MUD LOAD TRANSPORT VECTOR",
-     "mud load transport (magnitude)"},
-    {"DMUD",  "DMUD",  "m",     "m",      1, 7,  3,  0, -1, "THICKNESS OF MUD FRACTION LAYER",
-     "thickness of the mud layer"},
-    {"DSAND", "DSAND", "m",     "m",      1, 7,  3,  0, -1, "THICKNESS OF SAND FRACTION LAYER",
-     "thickness of the sand layer"},
-    {"PMUD",  "PMUD",  "-",     "1",      2, 5,  3,  0, -1, "MUD FRACTION",
-     "mud fraction of the bed"},
-    {"NEWZB", "NEWZB", "m",     "m",      1, 8,  3, -1, -2, "NEW BED LEVEL",
-     "current bed level, lightly smoothed (positive upward)"},
-};
-// clang-format on
 
 void row_values(const ProfileState& s, int32_t nx, int32_t i, float gamsb,
                 float values[ROW_VALUES]) {
@@ -187,7 +133,7 @@ std::string report_columns_python() {
     std::string py =
         "\"\"\"The columns of the report's profile table, in the order of a row.\n"
         "\n"
-        "Generated from the column table of the program (src/report/report_columns.cpp)\n"
+        "Generated from the column table of the program (src/report/report_columns.h)\n"
         "by `build/braxlin-columns .`; do not edit (a test fails when this file is\n"
         "stale). Each column is a dict:\n"
         "\n"

@@ -1,5 +1,5 @@
 // braxlin-columns: rewrites the files made from the report's column table
-// (src/report/report_columns.cpp) in a source tree:
+// (src/report/report_columns.h) in a source tree:
 //   braxlin-columns SOURCE_DIR
 // writes SOURCE_DIR/tools/braxlin/report_columns.py and the column table
 // between the markers of SOURCE_DIR/README.md. A developer's tool, not

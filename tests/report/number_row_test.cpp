@@ -8,13 +8,12 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "report/profile_report.h"
+#include "support/float_cases.h"
 
 namespace braxlin {
 namespace {
@@ -32,63 +31,8 @@ std::string fast_field(float v, int32_t w, int32_t d) {
     return s;
 }
 
-// Values where a formatter goes wrong: ties of the decimal rounding, the
-// edges where a field fills up or overflows, below 1 (the leading zero),
-// signed zeros and the non-finite values.
-std::vector<float> edge_values() {
-    std::vector<float> v = {0.0f,
-                            -0.0f,
-                            0.125f,
-                            -0.125f,
-                            0.375f,
-                            2.5f,
-                            3.5f,
-                            0.0625f,
-                            0.5f,
-                            -0.5f,
-                            0.0005f,
-                            -0.0004f,
-                            0.9995f,
-                            0.99949997f,
-                            9.9995f,
-                            99.995f,
-                            999.9995f,
-                            9999.995f,
-                            -999.9995f,
-                            1e-7f,
-                            1e-45f,
-                            4294.9673f,
-                            4294967.0f,
-                            4.2949673e9f,
-                            1e10f,
-                            3.4e38f,
-                            -3.4e38f,
-                            std::numeric_limits<float>::infinity(),
-                            -std::numeric_limits<float>::infinity(),
-                            std::numeric_limits<float>::quiet_NaN()};
-    for (int e = -4; e <= 9; ++e)
-        for (float m : {1.0f, 9.99f, 9.999999f, 5.0f})
-            for (float sign : {1.0f, -1.0f})
-                v.push_back(sign * m * std::pow(10.0f, static_cast<float>(e)));
-    return v;
-}
-
 TEST(NumberRow, FieldsAreTheRecordWritersOnEveryKindOfValue) {
-    std::vector<float> values = edge_values();
-    std::mt19937 rng(2024);
-    std::uniform_int_distribution<uint32_t> bits;
-    std::uniform_real_distribution<float> uniform(-2000.0f, 2000.0f);
-    for (int n = 0; n < 20000; ++n) {
-        const uint32_t b = bits(rng);
-        float f = 0.0f;
-        std::memcpy(&f, &b, sizeof f);
-        values.push_back(f);
-        // Decimal-looking values of the report's range, and their ties.
-        const float u = uniform(rng);
-        values.push_back(u);
-        values.push_back(std::round(u * 1000.0f) / 1000.0f + 0.0005f);
-        values.push_back(std::ldexp(std::round(std::ldexp(u, 4)), -4));
-    }
+    const std::vector<float> values = test::formatter_values(2024, 20000);
     int32_t compared = 0;
     for (int32_t w = 1; w <= 12; ++w) {
         for (int32_t d = 0; d <= 9 && d < w + 2; ++d) {

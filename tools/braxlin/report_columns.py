@@ -1,6 +1,6 @@
 """The columns of the report's profile table, in the order of a row.
 
-Generated from the column table of the program (src/report/report_columns.cpp)
+Generated from the column table of the program (src/report/report_columns.h)
 by `build/braxlin-columns .`; do not edit (a test fails when this file is
 stale). Each column is a dict:
 

@@ -1,0 +1,247 @@
+// The profile row writer. A field is formed as a word of eight bytes, the
+// first character in the lowest byte: the value is scaled and rounded to an
+// integer as the record writer does, its digits are split out in lanes of
+// the word (halves, pairs, digits) all at once, and the leading zeros, the
+// sign and the point are put in by masks. A word ends at its field's end
+// and may reach into the blanks and the field before it, so the fields are
+// written from the last to the first. Values a word cannot show (too wide,
+// negative in a field with no room for the sign, not finite) take the
+// general field writer, which writes exactly the field's characters.
+#include "report/profile_row.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "common/record_writer.h"
+#include "report/number_row.h"
+
+namespace braxlin {
+
+namespace {
+
+constexpr uint64_t power_of_ten(int32_t n) {
+    uint64_t p = 1;
+    for (int32_t k = 0; k < n; ++k)
+        p *= 10;
+    return p;
+}
+
+// A word with byte b equal to v for lo <= b < hi, zero elsewhere.
+constexpr uint64_t bytes_of(uint64_t v, int32_t lo, int32_t hi) {
+    uint64_t w = 0;
+    for (int32_t b = lo; b < hi && b < 8; ++b)
+        w |= v << (8 * b);
+    return w;
+}
+
+// The digits of a word of two 32-bit lanes, each below 10^4, as eight
+// bytes (0 to 9), the lower lane's first digit in the lowest byte: each
+// lane is split into two pairs of 16 bits (the hundreds by a multiply and
+// shift that is exact below 10^4), then each pair into two bytes (exact
+// below 100). Every product stays inside its lane.
+inline uint64_t lane_digits(uint64_t x) {
+    const uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007Full;
+    x = (x << 16) - hundreds * ((100ull << 16) - 1);
+    const uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000Full;
+    return (x << 8) - tens * ((10ull << 8) - 1);
+}
+
+constexpr bool lane_digits_exact() {
+    for (uint64_t v = 0; v < 10000; ++v) {
+        if (((v * 10486) >> 20) != v / 100) return false;
+        if (v < 100 && ((v * 103) >> 10) != v / 10) return false;
+    }
+    return true;
+}
+static_assert(lane_digits_exact());
+
+// The characters of a word of digits y (bytes 0 to 9) whose bytes up to
+// `last` are the positions before the point (up to the last, which is
+// always shown): the zeros before the first digit shown become blanks,
+// with the minus sign before that digit when `negative` is all ones; the
+// bytes above `last` and below `end` are digits, except the point at
+// `point` (when inside the word); bytes from `end` on are blanks.
+template <int32_t LAST, int32_t POINT, int32_t END>
+[[gnu::always_inline]] inline uint64_t word_characters(uint64_t y, uint64_t negative) {
+    // Bit 7 of a byte is set for every digit that is not zero and for the
+    // last position before the point; the lowest of them is the first
+    // digit shown.
+    constexpr uint64_t ADD = bytes_of(0x7F, 0, LAST) | bytes_of(0x80, LAST, LAST + 1);
+    constexpr uint64_t TOP = bytes_of(0x80, 0, LAST + 1);
+    const uint64_t shown = (y + ADD) & TOP;
+    const uint64_t first = (shown & (0 - shown)) >> 7; // 1 in the first byte shown
+    constexpr uint64_t DIGITS = bytes_of(0x10, 0, END) & ~bytes_of(0x10, POINT, POINT + 1);
+    constexpr uint64_t BASE = bytes_of(' ', 0, 8) | bytes_of('.' - ' ', POINT, POINT + 1);
+    // Blank | 0x10 | digit is the digit's character; blank | 0x0D is '-'.
+    const uint64_t sign = (first - (first >> 8)) & bytes_of('-' - ' ', 0, 8) & negative;
+    return y | BASE | (DIGITS & (0 - first)) | sign;
+}
+
+// The characters of the positions before the point, four of them, the
+// first in the lowest byte: entry q (below 10^4) is q right-justified in
+// blanks, entry 10^4 + q (q below 10^3) is -q. The last position always
+// shows a digit, a zero for a value below 1.
+inline constexpr int32_t NEGATIVE_WHOLE = 10000;
+constexpr std::array<uint32_t, NEGATIVE_WHOLE + 1000> whole_characters() {
+    std::array<uint32_t, NEGATIVE_WHOLE + 1000> t{};
+    for (uint32_t k = 0; k < t.size(); ++k) {
+        const bool negative = k >= NEGATIVE_WHOLE;
+        uint32_t q = negative ? k - NEGATIVE_WHOLE : k;
+        uint32_t w = 0;
+        int32_t pos = 3;
+        do {
+            w |= ('0' + q % 10) << (8 * pos--);
+            q /= 10;
+        } while (q != 0);
+        if (negative) w |= uint32_t{'-'} << (8 * pos--);
+        for (; pos >= 0; --pos)
+            w |= uint32_t{' '} << (8 * pos);
+        t[k] = w;
+    }
+    return t;
+}
+alignas(64) constexpr std::array<uint32_t, NEGATIVE_WHOLE + 1000> WHOLE = whole_characters();
+
+// The point and the D decimals of fraction r, the point in the lowest byte.
+template <int32_t D> constexpr std::array<uint32_t, power_of_ten(D)> fraction_characters() {
+    std::array<uint32_t, power_of_ten(D)> t{};
+    for (uint32_t r = 0; r < t.size(); ++r) {
+        uint32_t w = '.';
+        uint32_t v = r;
+        for (int32_t pos = D; pos >= 1; --pos) {
+            w |= ('0' + v % 10) << (8 * pos);
+            v /= 10;
+        }
+        t[r] = w;
+    }
+    return t;
+}
+template <int32_t D>
+alignas(64) constexpr std::array<uint32_t, power_of_ten(D)> FRACTION = fraction_characters<D>();
+
+// The word of a fixed-point field of width W with D decimals: its last
+// min(W, 8) characters in the top bytes; false when the value takes the
+// general route (every value of a field of another layout does). The first of nine characters is
+// left to the blanks the row starts with, so a word of a field of nine shows what fits in eight.
+template <int32_t W, int32_t D>
+constexpr bool word_holds = D >= 1 && D <= 6 && W >= D + 2 && W <= 9;
+
+template <int32_t W, int32_t D>
+[[gnu::always_inline]] inline bool fixed_word(float value, uint64_t& word) {
+    static_assert(word_holds<W, D>);
+    constexpr int32_t F = std::min(W, 8); // characters in the word
+    constexpr int32_t WHOLE_POSITIONS = F - 1 - D;
+    constexpr int32_t POINT = 7 - D;
+    // Scaled by 10^D the value is exact in double precision, and adding
+    // 2^52 rounds it to an integer, ties to even, in the low bits of the sum.
+    const double scaled =
+        std::fabs(static_cast<double>(value)) * static_cast<double>(power_of_ten(D));
+    constexpr double LIMIT = static_cast<double>(power_of_ten(F - 1)) - 0.5;
+    if (!(scaled < LIMIT)) return false; // also NaN and the infinities
+    constexpr double TWO_52 = 4503599627370496.0;
+    const auto m = static_cast<uint32_t>(std::bit_cast<uint64_t>(scaled + TWO_52));
+    const uint32_t negative = 0 - (std::bit_cast<uint32_t>(value) >> 31);
+    // A negative value needs a blank position before its first digit; a
+    // field of one position before the point has none (its zero is dropped
+    // for the sign, the general route's business).
+    constexpr uint32_t NEGATIVE_LIMIT =
+        WHOLE_POSITIONS >= 2 ? static_cast<uint32_t>(power_of_ten(F - 2)) : 0;
+    if (negative != 0 && m >= NEGATIVE_LIMIT) return false;
+    if constexpr (D <= 3 && WHOLE_POSITIONS <= 4) {
+        // The positions before the point and the fraction from their
+        // tables; the bytes below the whole part's four are blanks.
+        constexpr auto P = static_cast<uint32_t>(power_of_ten(D));
+        const uint32_t q = m / P;
+        const uint32_t r = m - q * P;
+        const uint64_t whole = WHOLE[q + (negative & NEGATIVE_WHOLE)];
+        const uint64_t fraction = FRACTION<D>[r];
+        word = (whole << (8 * (3 - D))) | (fraction << (8 * POINT)) | bytes_of(' ', 0, 3 - D);
+    } else {
+        // The eight digits of m, the first always zero, then the digits
+        // before the point moved down by a byte to make room for it.
+        const uint64_t q = m / 10000;
+        const uint64_t x = (uint64_t{m} << 32) - q * ((10000ull << 32) - 1);
+        const uint64_t g = lane_digits(x);
+        const uint64_t y =
+            ((g >> 8) & bytes_of(0xFF, 0, POINT)) | (g & bytes_of(0xFF, POINT + 1, 8));
+        word = word_characters<POINT - 1, POINT, 8>(y, uint64_t{0} - (negative & 1));
+    }
+    return true;
+}
+
+// The word of the integer field of width W (at most 8) at the start of the
+// row: its characters in the low bytes, blanks above; false for values the
+// general route writes.
+template <int32_t W>
+[[gnu::always_inline]] inline bool integer_word(int32_t value, uint64_t& word) {
+    static_assert(W >= 4 && W <= 8);
+    if (value < 0 || value >= 10000) return false;
+    const uint64_t whole = WHOLE[static_cast<uint32_t>(value)];
+    word = (whole << (8 * (W - 4))) | bytes_of(' ', 0, W - 4) | bytes_of(' ', W, 8);
+    return true;
+}
+
+constexpr int32_t field_end(int32_t k) {
+    int32_t end = 0;
+    for (int32_t j = 0; j <= k; ++j)
+        end += ROW_COLUMNS[j].blanks + ROW_COLUMNS[j].width;
+    return end;
+}
+
+[[gnu::noinline, gnu::cold]] void general_fixed(char* p, float value, int32_t width,
+                                                int32_t decimals) {
+    put_fixed_field(p, value, width, decimals);
+}
+
+[[gnu::noinline, gnu::cold]] void general_integer(char* p, int32_t value, int32_t width) {
+    put_integer(p, value, width);
+}
+
+// Column K (1 to 22) of the row.
+template <int32_t K> [[gnu::always_inline]] inline void real_field(char* row, const float* values) {
+    constexpr ReportColumn c = ROW_COLUMNS[K];
+    constexpr int32_t END = field_end(K);
+    static_assert(END >= 8 && c.blanks >= 1);
+    if constexpr (word_holds<c.width, c.decimals>) {
+        uint64_t word = 0;
+        if (fixed_word<c.width, c.decimals>(values[K - 1], word)) [[likely]] {
+            std::memcpy(row + END - 8, &word, sizeof word);
+            return;
+        }
+    }
+    general_fixed(row + END - c.width, values[K - 1], c.width, c.decimals);
+}
+
+template <int32_t... N>
+[[gnu::always_inline]] inline void real_fields(char* row, const float* values,
+                                               std::integer_sequence<int32_t, N...>) {
+    // From the last column to the first.
+    (real_field<ROW_VALUES - N>(row, values), ...);
+}
+
+constexpr ReportColumn INTEGER_COLUMN = ROW_COLUMNS[0];
+static_assert(INTEGER_COLUMN.decimals < 0 && INTEGER_COLUMN.blanks == 0 &&
+              INTEGER_COLUMN.width < 8);
+static_assert(PROFILE_ROW_LENGTH <= RECORD_CAPACITY);
+
+} // namespace
+
+void format_profile_row(int32_t i, const float values[ROW_VALUES], char* out) {
+    // The row starts as blanks: the blanks before the wide fields and the
+    // first character of a field of nine are in no word.
+    std::memset(out, ' ', PROFILE_ROW_LENGTH);
+    // The integer's word covers the first eight characters; the words of
+    // the columns after it, written afterwards, write over its blanks.
+    uint64_t word = 0;
+    if (integer_word<INTEGER_COLUMN.width>(i, word))
+        std::memcpy(out, &word, sizeof word);
+    else
+        general_integer(out, i, INTEGER_COLUMN.width);
+    real_fields(out, values, std::make_integer_sequence<int32_t, ROW_VALUES>{});
+}
+
+} // namespace braxlin

@@ -41,10 +41,6 @@ namespace braxlin {
 
 namespace {
 
-// Sediment thickness (m) at or below which a point counts as bare: its mud
-// fraction is then 0.
-constexpr float EMPTY_COLUMN = 1e-5f;
-
 // The mass of point j's interval per metre of thickness (kg/m).
 inline float interval_mass(const float* X, const float* BSEFF, float rhod, int32_t hi, int32_t j) {
     return ((X[j + hi] - X[j + hi - 1]) * rhod) * BSEFF[j];
@@ -276,8 +272,13 @@ void bed_update_part(int32_t nx, int32_t lo, int32_t hi, float* NEWZB, const flo
     const int32_t from = interior_from(lo);
     const int32_t to = interior_to(nx, hi);
     if (from > to) return;
-    update_interior(from, to, REGIME, faces.sand_after, faces.mud_after, HARD, NEWZB, FSAND, DSAND,
-                    DMUD, PMUD);
+    int32_t done = 0;
+    if (bed_vector_on())
+        done = update_points_vector(from, to, REGIME, faces.sand_after, faces.mud_after, HARD,
+                                    NEWZB, FSAND, DSAND, DMUD, PMUD);
+    if (from + done <= to)
+        update_interior(from + done, to, REGIME, faces.sand_after + done, faces.mud_after + done,
+                        HARD, NEWZB, FSAND, DSAND, DMUD, PMUD);
 }
 
 } // namespace braxlin

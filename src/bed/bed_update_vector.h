@@ -1,5 +1,5 @@
-// The bed update's check of a step written for AVX2 lanes, eight points at
-// a time: the same operations in the same order as the portable loop of
+// The bed update's check of a step and its common update written for AVX2
+// lanes, eight points at a time: the same operations in the same order as the portable loop of
 // bed_update.cpp, so that both give the same bits. Built only where the
 // sweep's vector path is (an x86-64 build with the vector flags).
 #pragma once
@@ -25,5 +25,17 @@ int32_t check_points_vector(int32_t from, int32_t to, float rhod, float deltat, 
                             const float* X, const float* BSEFF, const FaceInputs& faces,
                             const float* DSAND, const float* DMUD, float* sand_after,
                             float* mud_after, BedPartCheck& found);
+
+// The common step of the interior points from..to with the layers the check
+// left (see update_interior in bed_update.cpp), eight points at a time while
+// a whole block fits. Returns the number of points it updated, a multiple
+// of eight, or all of them where there are at least eight; the caller updates the rest.
+int32_t update_points_vector(int32_t from, int32_t to, const uint8_t* REGIME,
+                             const float* sand_after, const float* mud_after, const float* HARD,
+                             float* NEWZB, float* FSAND, float* DSAND, float* DMUD, float* PMUD);
+
+// Sediment thickness (m) at or below which a point counts as bare: its mud
+// fraction is then 0.
+inline constexpr float EMPTY_COLUMN = 1e-5f;
 
 } // namespace braxlin

@@ -221,6 +221,7 @@ struct SteppedRun {
     braxlin::TidalSetUp tide;
     int32_t wave_class = 1;
     int32_t k = 0;
+    bool last_flood = true;
 
     explicit SteppedRun(int points) {
         const fs::path dir = deck_dir(points);
@@ -243,20 +244,23 @@ struct SteppedRun {
         braxlin::set_up_sweep_geometry(nx, *params, *ps, *sw);
     }
 
-    // The forcing and the references of the next step (on the grid's
-    // threads, once the beds the references read are updated).
-    braxlin::SweepStep next(braxlin::ForcingSample& forcing,
-                            const braxlin::GridThreads* grid = nullptr) {
+    // The forcing of the next step; on the grid's threads the step under
+    // way is settled first when the current turns (the references of the
+    // step read what the step before wrote at the far end).
+    braxlin::SweepStep next(braxlin::ForcingSample& forcing, braxlin::GridThreads* grid = nullptr) {
         ++k;
         const float t = static_cast<float>(static_cast<double>(k) * params->deltat);
         forcing = braxlin::analytic_forcing(*params, tide, t, wave_class);
         braxlin::add_second_component(*params, tide, t, forcing);
-        if (grid != nullptr) grid->settle_ends(forcing.velocity >= 0.0f);
+        const bool flood = forcing.velocity >= 0.0f;
+        if (grid != nullptr && grid->unsettled() > 0 && flood != last_flood) grid->settle();
+        last_flood = flood;
         const braxlin::WaveStepConstants wc = braxlin::wave_step_constants(forcing.tp, sc);
         return braxlin::step_references(nx, forcing, wc, sc, *ps, *sw);
     }
 
-    // `steps` whole steps on the grid's threads.
+    // `steps` whole steps on the grid's threads, each settled while the
+    // next one runs, as the time loop does.
     void run(braxlin::GridThreads& grid, int32_t steps) {
         for (int32_t n = 0; n < steps; ++n) {
             braxlin::ForcingSample forcing;
@@ -270,9 +274,12 @@ struct SteppedRun {
             work.rhod = sc.rhod;
             work.deltat = params->deltat;
             work.velocity = forcing.velocity;
-            grid.run_step(work);
+            grid.start_step(work);
+            while (grid.unsettled() > 1 || (grid.threads() == 1 && grid.unsettled() > 0))
+                grid.settle();
         }
-        grid.finish();
+        while (grid.unsettled() > 0)
+            grid.settle();
     }
 
     // A checksum (FNV-1a) of the bits of the bed: NEWZB, DSAND, DMUD, PMUD.

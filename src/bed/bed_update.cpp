@@ -114,20 +114,24 @@ void update_interior(int32_t from, int32_t to, const uint8_t* REGIME,
     }
 }
 
-// The sequential step, in the direction of the current: the transport
-// arriving at a point is the (possibly cut) transport that left the point
-// before it. In flood the points run 2 .. nx-1, the face behind brings the
-// load and the face ahead is cut; otherwise nx-1 .. 2, the face ahead
-// brings it and the face behind is cut.
-float update_limited(int32_t nx, float rhod, float deltat, int32_t hi, const float* X,
-                     const float* BSEFF, const FaceInputs& faces, const float* HARD, float* NEWZB,
-                     float* FSAND, float* DSAND, float* DMUD, float* PMUD) {
+// The sequential step, in the direction of the current, from interior point
+// `first` to the grid's downstream end: the transport arriving at a point is
+// the (possibly cut) transport that left the point before it, and at `first`
+// the uncut transport through its upstream face. In flood the points run
+// first .. nx-1, the face behind brings the load and the face ahead is cut;
+// otherwise first .. 2, the face ahead brings it and the face behind is cut.
+// Up to the first point where a layer runs out every value is the one
+// update_interior gives (the same faces and expressions), so a run of points
+// upstream of that point may take the common step instead.
+float update_limited_from(int32_t nx, int32_t first, float rhod, float deltat, int32_t hi,
+                          const float* X, const float* BSEFF, const FaceInputs& faces,
+                          const float* HARD, float* NEWZB, float* FSAND, float* DSAND, float* DMUD,
+                          float* PMUD) {
     const bool flood = faces.flood;
-    const int32_t first = flood ? 2 : nx - 1;
     const int32_t last = flood ? nx - 1 : 2;
     const int32_t dir = flood ? 1 : -1;
-    FaceTransport carried = flood ? face_transport(faces, 1) : face_transport(faces, nx - 1);
-    const FaceTransport entering = carried; // the end face the load enters by
+    FaceTransport carried = flood ? face_transport(faces, first - 1) : face_transport(faces, first);
+    const FaceTransport entering = carried; // the face the load enters by
     for (int32_t j = first;; j += dir) {
         FaceTransport a = flood ? face_transport(faces, j) : carried;
         FaceTransport b = flood ? carried : face_transport(faces, j - 1);
@@ -165,11 +169,20 @@ float update_limited(int32_t nx, float rhod, float deltat, int32_t hi, const flo
         carried = flood ? a : b;
         if (j == last) break;
     }
-    // Flood: out through the (cut) face ahead of nx-1, in through face (1, 2);
-    // otherwise in through the face (nx-1, nx), out through the cut face (1, 2).
+    // Flood: out through the (cut) face ahead of nx-1, in through the face
+    // behind `first`; otherwise in through the face ahead of `first`, out
+    // through the cut face (1, 2).
     const FaceTransport& ahead = flood ? carried : entering;
     const FaceTransport& behind = flood ? entering : carried;
     return (ahead.sand + ahead.mud) - (behind.sand + behind.mud);
+}
+
+// The sequential step over the whole interior, 2 .. nx-1 from the inflow end.
+float update_limited(int32_t nx, float rhod, float deltat, int32_t hi, const float* X,
+                     const float* BSEFF, const FaceInputs& faces, const float* HARD, float* NEWZB,
+                     float* FSAND, float* DSAND, float* DMUD, float* PMUD) {
+    return update_limited_from(nx, faces.flood ? 2 : nx - 1, rhod, deltat, hi, X, BSEFF, faces,
+                               HARD, NEWZB, FSAND, DSAND, DMUD, PMUD);
 }
 
 } // namespace
@@ -279,6 +292,23 @@ void bed_update_part(int32_t nx, int32_t lo, int32_t hi, float* NEWZB, const flo
     if (from + done <= to)
         update_interior(from + done, to, REGIME, faces.sand_after + done, faces.mud_after + done,
                         HARD, NEWZB, FSAND, DSAND, DMUD, PMUD);
+}
+
+void bed_update_along_current_part(int32_t nx, int32_t lo, int32_t hi, float rhod, float deltat,
+                                   const float* X, const float* BSEFF, float velocity, float* NEWZB,
+                                   const float* HARD, float* FSAND, const float* QSAND,
+                                   const float* MLT, float* DSAND, float* DMUD, float* PMUD,
+                                   const uint8_t* REGIME, const float* DEPTH) {
+    if (nx < 1) return;
+    if (lo == 1) FSAND[1] = 1.0f;
+    if (hi == nx) FSAND[nx] = 1.0f;
+    const int32_t from = interior_from(lo);
+    const int32_t to = interior_to(nx, hi);
+    if (from > to) return;
+    const bool flood = velocity > 0.0f;
+    const FaceInputs in{QSAND, MLT, DEPTH, REGIME, flood};
+    update_limited_from(nx, flood ? from : to, rhod, deltat, flood ? 0 : 1, X, BSEFF, in, HARD,
+                        NEWZB, FSAND, DSAND, DMUD, PMUD);
 }
 
 } // namespace braxlin

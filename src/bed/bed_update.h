@@ -62,8 +62,8 @@ BedStepCheck checked_bed_update(int32_t nx, float rhod, float deltat, const floa
 // supply the step's demand and whether a point there is unsound
 // (check_bed_step_part then finds it). When no segment has such a point,
 // each segment takes bed_update_part with the faces its check computed, in
-// any order; otherwise the whole grid takes bed_update_along_current, whose cut
-// transports make the points depend on each other along the current. The
+// any order; otherwise the points take bed_update_along_current, whose cut
+// transports make the points depend on those upstream of them. The
 // check reads the transports, regimes and depths of the neighbours on both
 // sides just outside the segment.
 struct BedPartCheck {
@@ -77,5 +77,21 @@ BedPartCheck check_bed_part(int32_t nx, int32_t lo, int32_t hi, float rhod, floa
 void bed_update_part(int32_t nx, int32_t lo, int32_t hi, float* NEWZB, const float* HARD,
                      float* FSAND, float* DSAND, float* DMUD, float* PMUD, const uint8_t* REGIME,
                      BedScratch faces);
+
+// bed_update_along_current on the points lo..hi, a run of segments that
+// reaches the grid's end downstream (hi = nx when velocity > 0, else lo = 1):
+// the points in turn along the current from the first interior point of the
+// run, the transport entering the run uncut. A point's update depends only
+// on the points upstream of it, and up to the first point where a layer
+// runs out it is the one bed_update_part gives: when the first segment
+// where a layer runs out is known, the segments upstream of it take
+// bed_update_part and that segment takes this for itself and every segment
+// downstream (with the same results as bed_update_along_current on the whole
+// grid). FSAND is set to 1 at an end point of the grid within lo..hi.
+void bed_update_along_current_part(int32_t nx, int32_t lo, int32_t hi, float rhod, float deltat,
+                                   const float* X, const float* BSEFF, float velocity, float* NEWZB,
+                                   const float* HARD, float* FSAND, const float* QSAND,
+                                   const float* MLT, float* DSAND, float* DMUD, float* PMUD,
+                                   const uint8_t* REGIME, const float* DEPTH);
 
 } // namespace braxlin

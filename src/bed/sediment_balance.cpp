@@ -7,8 +7,14 @@ namespace braxlin {
 
 void add_boundary_flux(float& flux_sum, int32_t nx, const ProfileState& ps) {
     if (nx < 3) return;
-    const int32_t out = nx - 2;
-    flux_sum = flux_sum + (ps.QSAND[out] + ps.MLT[out]) - (ps.QSAND[3] + ps.MLT[3]);
+    add_boundary_flux(flux_sum, nx,
+                      BoundaryLoads{boundary_load(ps, BOUNDARY_IN_POINT),
+                                    boundary_load(ps, boundary_out_point(nx))});
+}
+
+void add_boundary_flux(float& flux_sum, int32_t nx, const BoundaryLoads& loads) {
+    if (nx < 3) return;
+    flux_sum = flux_sum + loads.out - loads.in;
 }
 
 BedVolumes bed_volumes(int32_t nx, const ProfileState& ps) {

@@ -96,15 +96,18 @@ void build_table(OutputSchedule& s, const ModelParameters& params, int32_t days)
 
 } // namespace
 
+void write_schedule_complaint(const ModelParameters& params, std::FILE* console) {
+    if (params.schedule_mode <= 3 || console == nullptr) return;
+    std::fputs(msg::WRONG_RESFLE, console);
+    std::fputc('\n', console);
+}
+
 bool output_due(OutputSchedule& schedule, const ModelParameters& params, int32_t step, double t,
                 int32_t days, int32_t nsteps, std::FILE* console) {
     const int32_t mode = params.schedule_mode;
     if (mode == 0) return step == 1 || step == nsteps;
     if (mode > 3) {
-        if (console != nullptr) {
-            std::fputs(msg::WRONG_RESFLE, console);
-            std::fputc('\n', console);
-        }
+        write_schedule_complaint(params, console);
         return false;
     }
     if (mode < -3) return false;

@@ -26,4 +26,9 @@ struct OutputSchedule {
 bool output_due(OutputSchedule& schedule, const ModelParameters& params, int32_t step, double t,
                 int32_t days, int32_t nsteps, std::FILE* console);
 
+// Writes the line output_due writes for a mode above 3 (nothing for another
+// mode): for a caller that asks output_due without a console and writes the
+// step's line later.
+void write_schedule_complaint(const ModelParameters& params, std::FILE* console);
+
 } // namespace braxlin

@@ -19,26 +19,17 @@ namespace {
 
 constexpr int32_t BLOCK_POINTS = MIN_SEGMENT_POINTS;
 
-// The sizes of the segments follow the timing of a step (measured with 8
-// threads on 2001 and 10000 points): the local pass of a point, with its
-// bed slope, takes about eleven times its carry (26.8 and 2.4 ns), and
-// handing the carried loads on and starting a carry about 1 us, the local
-// pass of some 40 points. Each segment is made as long as its local pass
-// can be while the loads are carried down to it, so that no segment waits
-// for its own local pass and none waits long for the loads.
-constexpr double CARRY_PER_LOCAL = 2.4 / 26.8;
-constexpr double HAND_OVER_POINTS = 1000.0 / 26.8;
-
-// The lengths of n segments that start with one of `first` points, each
-// next one as long as the time the loads take to reach it allows.
-void growing_lengths(double first, int32_t n, double* length) {
-    double arrival = first * (1.0 + CARRY_PER_LOCAL); // the loads leave the first segment
-    length[0] = first;
-    for (int32_t k = 1; k < n; ++k) {
-        length[k] = arrival + HAND_OVER_POINTS;
-        arrival = length[k] + length[k] * CARRY_PER_LOCAL;
-    }
-}
+// The segments are nearly even. Once the steps overlap (a segment starts a
+// step as soon as its neighbours are done with the one before), a step
+// takes about the time of one segment's whole step plus a few hand-overs,
+// the same for every segment. The first segment is a little longer: it
+// runs its local and carry halves together, in chunks that stay in the
+// first-level cache, and heads every chain of waits of a step (measured on
+// 2001 and 10000 points, 8 threads: 64 more points than the others were no
+// slower and up to 10 % faster than even segments, within the noise of a
+// busy machine; segments that grow along the current, sized for a step
+// that waits for its whole carry, were slower).
+constexpr double FIRST_EXTRA_POINTS = 64.0;
 
 // Polls before a thread waiting within a step yields its processor between
 // polls (to a thread it may be waiting for, on a busy machine). A step's
@@ -82,31 +73,13 @@ std::vector<GridSegment> grid_segments(int32_t nx, int32_t n) {
     if (n > blocks) n = blocks;
     if (n > MAX_THREADS) n = MAX_THREADS;
     if (n < 1) n = 1;
-    // The first length for which the n lengths fill the grid (by halving
-    // the interval; the sum grows with the first length). When even a
-    // first segment of no points leaves too little grid for the others to
-    // be given the time the loads take to reach them (many threads on a
-    // short grid), the segments are even.
+    // Even on a grid short for its threads.
+    const double extra = nx >= 2 * n * FIRST_EXTRA_POINTS ? FIRST_EXTRA_POINTS : 0.0;
     double length[MAX_THREADS];
-    auto filled = [&](double first) {
-        growing_lengths(first, n, length);
-        double sum = 0.0;
-        for (int32_t k = 0; k < n; ++k)
-            sum += length[k];
-        return sum >= static_cast<double>(nx);
-    };
-    if (filled(0.0)) {
-        for (int32_t k = 0; k < n; ++k)
-            length[k] = static_cast<double>(nx) / n;
-    } else {
-        double low = 0.0;
-        double high = static_cast<double>(nx);
-        for (int32_t round = 0; round < 60; ++round) {
-            const double mid = 0.5 * (low + high);
-            (filled(mid) ? high : low) = mid;
-        }
-        growing_lengths(high, n, length);
-    }
+    const double even = (static_cast<double>(nx) - extra) / n;
+    for (int32_t k = 0; k < n; ++k)
+        length[k] = even;
+    length[0] += extra;
     // Whole blocks: each segment ends at the block nearest its share's end,
     // and holds at least one.
     double reach = 0.0;
@@ -166,6 +139,8 @@ GridThreads::GridThreads(int32_t nx, int32_t threads)
 }
 
 GridThreads::~GridThreads() {
+    // A run that stops while steps are under way (an unsound step, a file
+    // that cannot be written) ends here: every wait sees the stop.
     stop_.store(true);
     started_.fetch_add(1);
     started_.notify_all();
@@ -173,16 +148,19 @@ GridThreads::~GridThreads() {
         t.join();
 }
 
-void GridThreads::wait_for(const std::atomic<uint64_t>& stamp, uint64_t step_number) {
-    for (int32_t polls = 0; stamp.load(std::memory_order_acquire) < step_number;)
+bool GridThreads::wait_for(const std::atomic<uint64_t>& stamp, uint64_t step_number) const {
+    for (int32_t polls = 0; stamp.load(std::memory_order_acquire) < step_number;) {
+        if (stop_.load(std::memory_order_relaxed)) return false;
         wait_a_while(polls);
+    }
+    return true;
 }
 
 void GridThreads::stamp(std::atomic<uint64_t>& stamp, uint64_t step_number) {
     stamp.store(step_number, std::memory_order_release);
 }
 
-void GridThreads::wait_for_all(uint64_t step_number, bool updates) const {
+bool GridThreads::wait_for_all(uint64_t step_number, bool updates) const {
     const int32_t n = threads();
     for (int32_t polls = 0;;) {
         // Every stamp is read in each round, so that the reads of the lines
@@ -194,107 +172,114 @@ void GridThreads::wait_for_all(uint64_t step_number, bool updates) const {
                                           : other.checked.step.load(std::memory_order_acquire);
             all = all && done >= step_number;
         }
-        if (all) return;
+        if (all) return true;
+        if (stop_.load(std::memory_order_relaxed)) return false;
         wait_a_while(polls);
     }
 }
 
 void GridThreads::worker(int32_t k) {
-    uint64_t seen = 0;
+    // The steps are worked in turn: the next may be handed out before this
+    // thread has seen the one before it.
+    uint64_t done = 0;
     while (true) {
         // Wait for the next step: spinning first, as a step follows the
         // last one within microseconds, then asleep (a report being written).
         uint64_t now = started_.load(std::memory_order_acquire);
-        for (int32_t n = 0; now == seen && n < SPINS; ++n) {
+        for (int32_t n = 0; now == done && n < SPINS; ++n) {
             pause();
             now = started_.load(std::memory_order_acquire);
         }
-        if (now == seen) {
+        if (now == done) {
             sleepers_.fetch_add(1);
-            while ((now = started_.load()) == seen)
-                started_.wait(seen);
+            while ((now = started_.load()) == done)
+                started_.wait(done);
             sleepers_.fetch_sub(1);
         }
         if (stop_.load()) return;
-        seen = now;
-        segment_step(k, now);
+        ++done;
+        segment_step(k, done);
     }
 }
 
-BedStepCheck GridThreads::run_step(const GridStep& step) {
+void GridThreads::start_step(const GridStep& step) {
     const int32_t n = threads();
     const uint64_t number = started_.load(std::memory_order_relaxed) + 1;
     StepSlot& slot = slots_[number & 1];
+    // The slot and the findings of this parity were last those of step
+    // number - 2: every segment must be done with it (the caller settles it
+    // first, so this does not wait).
+    if (n > 1 && number > 2) wait_for_all(number - 2, true);
+    slot.turned = number > 1 && slots_[(number - 1) & 1].st.flood != step.st->flood;
     slot.st = *step.st;
     slot.work = step;
     slot.work.st = &slot.st;
     if (n == 1) {
         segment_step(0, number);
         started_.store(number, std::memory_order_relaxed);
-        return state_[0].checked.unsound[number & 1];
+        return;
     }
-    started_.store(number, std::memory_order_release);
+    // Sequentially consistent, like the sleepers' count: a worker that is
+    // going to sleep either sees the step or is counted.
+    started_.store(number);
     if (sleepers_.load() > 0) started_.notify_all();
     segment_step(0, number);
-    // Every segment has checked its step (segment_step waited for that).
+}
+
+StepOutcome GridThreads::settle() {
+    const uint64_t number = settled_ + 1;
+    const int32_t n = threads();
+    if (n > 1) wait_for_all(number, true);
+    settled_ = number;
+    StepOutcome o;
+    o.loads = boundary_.loads[number & 1];
     // The first unsound point of the grid is that of the first segment from
     // point 1 on that has one.
-    BedStepCheck first;
-    bool runs_out = false;
-    for (int32_t j = 0; j < n && first.point == 0; ++j) {
-        const int32_t k = step.st->flood ? j : n - 1 - j;
-        const CheckStamp& c = state_[static_cast<size_t>(k)].checked;
-        first = c.unsound[number & 1];
-        runs_out = runs_out || c.runs_out[number & 1];
+    const bool flood = slots_[number & 1].st.flood;
+    for (int32_t j = 0; j < n && o.unsound.point == 0; ++j) {
+        const int32_t k = flood ? j : n - 1 - j;
+        o.unsound = state_[static_cast<size_t>(k)].checked.unsound[number & 1];
     }
-    if (step.full || first.point != 0 || runs_out) wait_for_all(number, true);
-    return first;
-}
-
-void GridThreads::settle_ends(bool next_flood) const {
-    const uint64_t number = started_.load(std::memory_order_relaxed);
-    if (threads() == 1 || number == 0) return;
-    // The last segment holds the end of the grid away from the first
-    // thread's inflow point.
-    if (!next_flood || !slots_[number & 1].st.flood)
-        wait_for(state_[static_cast<size_t>(threads() - 1)].updated.step, number);
-}
-
-void GridThreads::finish() const {
-    const uint64_t number = started_.load(std::memory_order_relaxed);
-    if (threads() > 1 && number > 0) wait_for_all(number, true);
+    return o;
 }
 
 void GridThreads::segment_step(int32_t k, uint64_t number) {
-    const StepSlot& slot = slots_[number & 1];
+    const size_t parity = number & 1;
+    const StepSlot& slot = slots_[parity];
     const GridStep& w = slot.work;
     const SweepStep& st = slot.st;
     ProfileState& ps = *w.ps;
     SweepScratch& sw = *w.sw;
-    const GridSegment seg =
-        st.flood ? flood_[static_cast<size_t>(k)] : ebb_[static_cast<size_t>(k)];
-    SegmentState& mine = state_[static_cast<size_t>(k)];
+    const auto at = [](int32_t j) { return static_cast<size_t>(j); };
+    const GridSegment seg = st.flood ? flood_[at(k)] : ebb_[at(k)];
+    SegmentState& mine = state_[at(k)];
     const int32_t last = threads() - 1;
+    BoundaryLoads& loads = boundary_.loads[parity];
+    const int32_t out_point = boundary_out_point(nx_);
 
     if (last == 0) {
         if (w.slope_on) bed_slope_part(nx_, seg.lo, seg.hi, ps.NEWZB, ps.X, ps.SLOPE, st.flood);
         CarriedLoads c;
         sweep_part(seg.lo, seg.hi, nx_, *w.rc, st, ps, sw, c, w.full);
-        mine.checked.unsound[number & 1] = checked_bed_update(
+        if (nx_ >= 3) loads = {boundary_load(ps, BOUNDARY_IN_POINT), boundary_load(ps, out_point)};
+        mine.checked.unsound[parity] = checked_bed_update(
             nx_, w.rhod, w.deltat, ps.X, ps.BSEFF, w.velocity, ps.NEWZB, ps.HARD, ps.FSAND,
             ps.QSAND, ps.MLT, ps.DSAND, ps.DMUD, ps.PMUD, sw.regime, ps.DEPTH, mine.faces);
         return;
     }
 
-    // The bed slope reads the beds of the neighbours: they must have been
-    // updated in the step before. When the current turns, the segments
-    // change sides: every bed update of the step before must be done.
+    // The bed slope reads the beds of the neighbours, and the local half of
+    // the sweep rewrites the transports, regimes and depths their checks
+    // and bed updates read at this segment's ends: both neighbours must be
+    // done with the step before (a segment whose bed a segment upstream
+    // updates along the current is done once that update is). When the
+    // current turns, the segments change sides: every segment must be.
     if (number > 1) {
-        if (slots_[(number - 1) & 1].st.flood != st.flood) {
-            wait_for_all(number - 1, true);
+        if (slot.turned) {
+            if (!wait_for_all(number - 1, true)) return;
         } else {
-            if (k > 0) wait_for(state_[static_cast<size_t>(k - 1)].updated.step, number - 1);
-            if (k < last) wait_for(state_[static_cast<size_t>(k) + 1].updated.step, number - 1);
+            if (k > 0 && !wait_for(state_[at(k - 1)].updated.step, number - 1)) return;
+            if (k < last && !wait_for(state_[at(k + 1)].updated.step, number - 1)) return;
         }
     }
     if (w.slope_on) bed_slope_part(nx_, seg.lo, seg.hi, ps.NEWZB, ps.X, ps.SLOPE, st.flood);
@@ -306,10 +291,17 @@ void GridThreads::segment_step(int32_t k, uint64_t number) {
         sweep_part(seg.lo, seg.hi, nx_, *w.rc, st, ps, sw, c, w.full);
     } else {
         sweep_local_part(seg.lo, seg.hi, nx_, *w.rc, st, ps, sw, w.full);
-        const CarryStamp& up = state_[static_cast<size_t>(k - 1)].carried;
-        wait_for(up.step, number);
+        const CarryStamp& up = state_[at(k - 1)].carried;
+        if (!wait_for(up.step, number)) return;
         c = up.out;
         sweep_carry_part(seg.lo, seg.hi, *w.rc, st, ps, sw, c, w.full);
+    }
+    // The loads of the boundary flux, while they stand: the next step may
+    // rewrite them before the step is settled.
+    if (nx_ >= 3) {
+        if (seg.lo <= BOUNDARY_IN_POINT && BOUNDARY_IN_POINT <= seg.hi)
+            loads.in = boundary_load(ps, BOUNDARY_IN_POINT);
+        if (seg.lo <= out_point && out_point <= seg.hi) loads.out = boundary_load(ps, out_point);
     }
     mine.carried.out = c;
     stamp(mine.carried.step, number);
@@ -318,11 +310,10 @@ void GridThreads::segment_step(int32_t k, uint64_t number) {
     // and depths of both neighbours (the faces of shallow water compare the
     // transports on both sides): the segment downstream must have carried
     // its loads too (the one upstream has, before this one).
-    if (k < last) wait_for(state_[static_cast<size_t>(k) + 1].carried.step, number);
+    if (k < last && !wait_for(state_[at(k + 1)].carried.step, number)) return;
     const BedPartCheck checked =
         check_bed_part(nx_, seg.lo, seg.hi, w.rhod, w.deltat, ps.X, ps.BSEFF, w.velocity, ps.QSAND,
                        ps.MLT, ps.DSAND, ps.DMUD, sw.regime, ps.DEPTH, mine.faces);
-    const size_t parity = number & 1;
     mine.checked.runs_out[parity] = checked.runs_out;
     mine.checked.unsound[parity] =
         checked.unsound ? check_bed_step_part(nx_, seg.lo, seg.hi, w.rhod, w.deltat, ps.X, ps.BSEFF,
@@ -330,27 +321,35 @@ void GridThreads::segment_step(int32_t k, uint64_t number) {
                         : BedStepCheck{};
     stamp(mine.checked.step, number);
 
-    // Every segment has checked its layers and its stability.
-    wait_for_all(number, false);
-    bool any = false;
-    bool unsound = false;
-    for (int32_t j = 0; j <= last; ++j) {
-        const CheckStamp& other = state_[static_cast<size_t>(j)].checked;
-        any = any || other.runs_out[parity];
-        unsound = unsound || other.unsound[parity].point != 0;
+    // The bed update runs along the current of the step (velocity > 0: from
+    // point 1 on), which is the order of the segments except in a step of
+    // no current. A point's update depends only on the points upstream of
+    // it along that direction: this segment takes the common update when no
+    // layer runs out in it or in a segment before it.
+    const bool along = (w.velocity > 0.0f) == st.flood;
+    const auto segment_at = [&](int32_t q) { return along ? q : last - q; };
+    const int32_t place = along ? k : last - k;
+    int32_t first_out = -1; // place of the first segment where a layer runs out
+    for (int32_t q = 0; q <= place && first_out < 0; ++q) {
+        const CheckStamp& other = state_[at(segment_at(q))].checked;
+        if (q != place && !wait_for(other.step, number)) return;
+        if (other.runs_out[parity]) first_out = q;
     }
-    if (!unsound) {
-        if (!any) {
-            bed_update_part(nx_, seg.lo, seg.hi, ps.NEWZB, ps.HARD, ps.FSAND, ps.DSAND, ps.DMUD,
-                            ps.PMUD, sw.regime, mine.faces);
-        } else if (k == 0) {
-            bed_update_along_current(nx_, w.rhod, w.deltat, ps.X, ps.BSEFF, w.velocity, ps.NEWZB,
-                                     ps.HARD, ps.FSAND, ps.QSAND, ps.MLT, ps.DSAND, ps.DMUD,
-                                     ps.PMUD, sw.regime, ps.DEPTH);
-        } else {
-            // The first thread updates every segment's bed.
-            wait_for(state_[0].updated.step, number);
-        }
+    if (first_out < 0) {
+        bed_update_part(nx_, seg.lo, seg.hi, ps.NEWZB, ps.HARD, ps.FSAND, ps.DSAND, ps.DMUD,
+                        ps.PMUD, sw.regime, mine.faces);
+    } else if (first_out == place) {
+        // This segment updates itself and every segment after it, along the
+        // current: their checks, which read the layers, must be done.
+        for (int32_t q = place + 1; q <= last; ++q)
+            if (!wait_for(state_[at(segment_at(q))].checked.step, number)) return;
+        const int32_t lo = w.velocity > 0.0f ? seg.lo : 1;
+        const int32_t hi = w.velocity > 0.0f ? nx_ : seg.hi;
+        bed_update_along_current_part(nx_, lo, hi, w.rhod, w.deltat, ps.X, ps.BSEFF, w.velocity,
+                                      ps.NEWZB, ps.HARD, ps.FSAND, ps.QSAND, ps.MLT, ps.DSAND,
+                                      ps.DMUD, ps.PMUD, sw.regime, ps.DEPTH);
+    } else if (!wait_for(state_[at(segment_at(first_out))].updated.step, number)) {
+        return;
     }
     stamp(mine.updated.step, number);
 }

@@ -7,14 +7,19 @@
 // carried loads at a segment's end pass from thread to thread, in the
 // direction of the current, so the carry recurrence runs in the same order
 // as on one thread and every result is the same for any number of threads.
-// In the rare step where a layer of the bed runs out, the bed update depends
-// on the points along the current and the first thread does it for the
-// whole grid.
+// In the rare step where a layer of the bed runs out, a point's update
+// depends on the points upstream of it: the segments upstream of the first
+// one where a layer runs out update their beds on their own, and that
+// segment updates its bed and every bed downstream of it along the current.
 //
-// There is no barrier between steps: a segment starts a step as soon as the
-// beds of its neighbours, which its bed slope reads, are updated. The
-// threads are started once, by the constructor, and wait between steps;
-// nothing is allocated while the run steps.
+// There is no barrier between steps: a segment starts a step as soon as its
+// neighbours are done with the step before, so that the carry of one step
+// runs down the segments while those upstream already work the next. Whether
+// a step is sound is known only once every segment has checked it; the beds
+// are updated before that, and the caller learns the step's outcome when it
+// settles it (a run stops at an unsound step, and then uses no bed after
+// it). The threads are started once, by the constructor, and wait between
+// steps; nothing is allocated while the run steps.
 #pragma once
 
 #include <atomic>
@@ -25,6 +30,7 @@
 
 #include "bed/bed_faces.h"
 #include "bed/bed_stability.h"
+#include "bed/sediment_balance.h"
 #include "model/model_types.h"
 #include "sweep/sweep.h"
 #include "sweep/sweep_state.h"
@@ -52,11 +58,16 @@ struct GridSegment {
 
 // The segments of a grid of nx points for n threads in flood, from point 1
 // on: consecutive, in whole blocks of MIN_SEGMENT_POINTS points (the last may
-// be shorter), fewer than n when the grid has fewer blocks. They grow along
-// the current: the first segment's local pass comes before every carry of
-// the step, while a segment further down has until the carried loads reach
-// it. In ebb the segments are the mirror image, from point nx on.
+// be shorter), fewer than n when the grid has fewer blocks. They are nearly
+// even, the first (the caller's thread) a little longer on a long grid. In
+// ebb the segments are the mirror image, from point nx on.
 std::vector<GridSegment> grid_segments(int32_t nx, int32_t n);
+
+// What a step found, once every segment is done with it.
+struct StepOutcome {
+    BedStepCheck unsound; // the first unsound point of the grid (point 0: a sound step)
+    BoundaryLoads loads;  // the loads the boundary flux takes from the step
+};
 
 class GridThreads {
   public:
@@ -69,34 +80,37 @@ class GridThreads {
 
     int32_t threads() const { return static_cast<int32_t>(flood_.size()); }
 
-    // The bed slope (when on), the sweep and the bed update of one step, on
-    // every segment. Before the bed update every segment checks its points
-    // (check_bed_step_part); when one is unsound no bed changes, and the
-    // first unsound point of the grid is returned (point 0 when the step was
-    // sound and the bed is updated). Returns once the first thread's own bed
-    // update is done and every load of the step is carried, or, when the
-    // step is a reporting one (`full`), is unsound or updated the bed along
-    // the current, once every value is final. The other segments may still
-    // be updating their beds: the next step waits for them where it reads
-    // them.
-    BedStepCheck run_step(const GridStep& step);
+    // Hands the bed slope (when on), the sweep and the bed update of one
+    // step to the segments and works the first one; returns once the first
+    // segment's bed is updated. The other segments may still be working the
+    // step, and the steps before it that are not settled. A step reads the
+    // beds of the steps before as they were updated, sound or not. At most
+    // two steps are unsettled: the caller settles a step before it starts
+    // the step after the next one, and settles every step before it starts
+    // one whose current runs the other way (the references of that step
+    // read values the last segment of the step before wrote).
+    void start_step(const GridStep& step);
 
-    // Waits until the beds at both ends of the grid, which the references of
-    // the next step read (step_references), are updated: at once when the
-    // step before and the next are both in flood (the first thread updated
-    // point 1 itself).
-    void settle_ends(bool next_flood) const;
+    // Waits until every segment is done with the oldest step started and not
+    // yet settled, and returns what it found. Every value of the step is
+    // then final (and when the step was unsound, the beds were updated all
+    // the same: the run is to stop). With one thread a step is done when
+    // start_step returns.
+    StepOutcome settle();
 
-    // Waits until every bed update of the last step is done.
-    void finish() const;
+    // Steps started and not yet settled.
+    int32_t unsettled() const {
+        return static_cast<int32_t>(started_.load(std::memory_order_relaxed) - settled_);
+    }
 
   private:
     // A step handed to the threads: its work and a copy of its references.
-    // Two alternate, as a thread may still update the bed of one step while
-    // the next is being set up.
+    // Two alternate: a segment may still work one step while the next is
+    // handed out.
     struct StepSlot {
         GridStep work;
         SweepStep st;
+        bool turned = false; // the current runs the other way than in the step before
     };
     // The stamps a segment shows the others, each on its own cache line (the
     // others poll them), and what it hands on with them.
@@ -120,18 +134,24 @@ class GridThreads {
         UpdateStamp updated;
         BedScratch faces{}; // the segment's faces, from its check to its update
     };
+    // The loads of the boundary flux by the parity of the step number,
+    // written by the segments that hold their points after their carries.
+    struct alignas(64) LoadsStamp {
+        BoundaryLoads loads[2];
+    };
 
     void worker(int32_t k);
     // Thread k's part of step `number`; thread k works the k-th segment from
-    // the inflow point.
+    // the inflow point. Returns early when the threads stop.
     void segment_step(int32_t k, uint64_t number);
-    // Polls, then yields between polls, until `stamp` reaches step_number.
-    static void wait_for(const std::atomic<uint64_t>& stamp, uint64_t step_number);
+    // Polls, then yields between polls, until `stamp` reaches step_number;
+    // false when the threads are stopping instead.
+    bool wait_for(const std::atomic<uint64_t>& stamp, uint64_t step_number) const;
     // Sets `stamp` to step_number.
     static void stamp(std::atomic<uint64_t>& stamp, uint64_t step_number);
-    // Waits until every segment's check (all = false) or bed update (true)
-    // of step_number is done.
-    void wait_for_all(uint64_t step_number, bool updates) const;
+    // Waits until every segment's check (updates = false) or bed update
+    // (true) of step_number is done; false when the threads are stopping.
+    bool wait_for_all(uint64_t step_number, bool updates) const;
 
     int32_t nx_;
     std::vector<GridSegment> flood_; // segment k: the k-th from point 1
@@ -139,6 +159,9 @@ class GridThreads {
     std::unique_ptr<SegmentState[]> state_;
     std::vector<float> face_store_; // the faces of every segment, each on its own cache lines
     StepSlot slots_[2]{};
+    LoadsStamp boundary_{};
+    // Steps started and settled; written by the caller's thread only.
+    uint64_t settled_ = 0;
     alignas(64) std::atomic<uint64_t> started_{0}; // number of the step handed out
     std::atomic<int32_t> sleepers_{0};             // workers waiting in the kernel
     std::atomic<bool> stop_{false};

@@ -55,6 +55,31 @@ int32_t continue_from(const SavedState& saved, ProfileState& ps, int32_t& wave_c
     return saved.loop.step;
 }
 
+// Reads the forcing series of a run in series mode and puts its lines
+// through the input rules before any step; returns the number of lines.
+// The series' water level is used as it stands: no storm set-up.
+int32_t read_series_for_run(SimulationOutput& out, ModelParameters& params, ForcingSeries& series,
+                            const ProfileState& ps, int32_t nx) {
+    std::vector<int32_t> line_of(NSERIES + 1);
+    const int32_t lines = read_time_series(*out.series, series, line_of.data());
+    RuleInput rules;
+    rules.params = &params;
+    rules.series = &series;
+    rules.series_line = line_of.data();
+    rules.series_file = out.series->in.name;
+    rules.grid = &ps;
+    rules.nx = nx;
+    std::vector<Finding> warnings;
+    apply_input_rules(rules, RulePhase::series, warnings);
+    for (const Finding& w : warnings) {
+        if (out.warnings == nullptr) break;
+        std::fprintf(out.warnings, "%s\n", finding_text(w).c_str());
+    }
+    if (out.information) write_read_lines(out.console, lines);
+    params.hstorm = -1.0f;
+    return lines;
+}
+
 } // namespace
 
 int32_t number_of_steps(int32_t days, float deltat) {
@@ -108,25 +133,7 @@ void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState
 
     int32_t lines = 0;
     if (mode > 0) {
-        // The series' lines go through the input rules before any step.
-        std::vector<int32_t> line_of(NSERIES + 1);
-        lines = read_time_series(*out.series, series, line_of.data());
-        RuleInput rules;
-        rules.params = &params;
-        rules.series = &series;
-        rules.series_line = line_of.data();
-        rules.series_file = out.series->in.name;
-        rules.grid = &ps;
-        rules.nx = nx;
-        std::vector<Finding> warnings;
-        apply_input_rules(rules, RulePhase::series, warnings);
-        for (const Finding& w : warnings) {
-            if (out.warnings == nullptr) break;
-            std::fprintf(out.warnings, "%s\n", finding_text(w).c_str());
-        }
-        if (out.information) write_read_lines(out.console, lines);
-        // The series' water level is used as it stands: no storm set-up.
-        params.hstorm = -1.0f;
+        lines = read_series_for_run(out, params, series, ps, nx);
         if (out.restart != nullptr && lookup.k > lines + 1)
             stop_run("restart state was saved with a longer forcing series");
     }
@@ -146,6 +153,23 @@ void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState
     OutputSchedule schedule;
     Progress progress;
     progress_begin(progress, out.progress, nsteps, params.deltat);
+    // On several threads a step is settled while the next one runs: its
+    // bed update may still be under way and its soundness unknown when the
+    // next step starts. Everything the run shows of a step (its stop, its
+    // boundary flux, its progress, and the next step's forcing line and
+    // schedule line) comes once the step before is settled, in the order of
+    // one step after the other; a reporting step and the last one are
+    // settled before their report.
+    int32_t open = 0; // the step not yet settled (0: none)
+    double open_time = 0.0;
+    bool open_flood = true;
+    // Settles the oldest step under way, at model time `time`: the run
+    // stops at an unsound step, whose bed changes nothing shown.
+    const auto settle = [&](double time) {
+        const StepOutcome o = grid.settle();
+        if (o.unsound.point != 0) stop_run(unstable_step_message(time, o.unsound, ps.X));
+        add_boundary_flux(flux_sum, nx, o.loads);
+    };
     for (int32_t k = 1; k <= nsteps; ++k) {
         // The model time is the step count times the time step, formed in
         // double precision so that it stays exact over any run length; the
@@ -157,25 +181,27 @@ void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState
         ForcingSample forcing = mode > 0 ? sample_forcing(lookup, k0 + k, lines, t, series)
                                          : analytic_forcing(params, tide, t, wave_class);
         const WaveStepConstants wc = wave_step_constants(forcing.tp, sc);
-        if (mode < 0) {
-            // The written forcing is that of the main component.
-            if (k == 1) write_time_series_header(*out.series, nsteps);
-            write_time_series_line(*out.series, static_cast<float>(time / 60.0), forcing.level,
-                                   forcing.velocity, params.alfa_f, params.alfa_e, forcing.hs,
-                                   forcing.tp);
-        }
+        // The written forcing is that of the main component.
+        const ForcingSample written = forcing;
         if (mode <= 0) add_second_component(params, tide, t, forcing);
 
         // The schedule depends only on the step and its time; asking it
         // before the sweep tells the sweep whether this step is reported.
         const double run_time = static_cast<double>(k) * static_cast<double>(params.deltat);
-        const bool due = output_due(schedule, params, k, run_time, days, nsteps, out.console);
+        const bool due = output_due(schedule, params, k, run_time, days, nsteps, nullptr);
         const bool report = due || k == nsteps;
         const bool record = out.recorder != nullptr && out.recorder->due(k0 + k, t, report);
 
+        // The references of a step whose current runs the other way read
+        // what the last segment of the step before wrote.
+        const bool flood = forcing.velocity >= 0.0f;
+        if (open != 0 && flood != open_flood) {
+            settle(open_time);
+            progress_step(progress, open);
+            open = 0;
+        }
         // The bed slope, the sweep and the bed update of the step, on the
-        // grid's segments, once the beds the references read are updated.
-        grid.settle_ends(forcing.velocity >= 0.0f);
+        // grid's segments.
         const SweepStep st = step_references(nx, forcing, wc, sc, ps, *sw);
         GridStep work;
         work.rc = &sc;
@@ -187,10 +213,26 @@ void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState
         work.rhod = sc.rhod;
         work.deltat = params.deltat;
         work.velocity = forcing.velocity;
-        const BedStepCheck check = grid.run_step(work);
-        if (check.point != 0) stop_run(unstable_step_message(time, check, ps.X));
-        add_boundary_flux(flux_sum, nx, ps);
+        grid.start_step(work);
+        if (open != 0) {
+            settle(open_time);
+            progress_step(progress, open);
+        }
+        open = k;
+        open_time = time;
+        open_flood = flood;
 
+        if (mode < 0) {
+            if (k == 1) write_time_series_header(*out.series, nsteps);
+            write_time_series_line(*out.series, static_cast<float>(time / 60.0), written.level,
+                                   written.velocity, params.alfa_f, params.alfa_e, written.hs,
+                                   written.tp);
+        }
+        write_schedule_complaint(params, out.console);
+        if (!work.full && k < nsteps && grid.threads() > 1) continue;
+
+        settle(time);
+        open = 0;
         if (report)
             report_block(*out.report, k, time, forcing.level, nx, ps, sc.dstar, sw->ucr[st.inflow],
                          st.c_inflow, params);

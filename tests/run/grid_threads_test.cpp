@@ -1,6 +1,6 @@
 // The threads of a run: how the grid is cut into segments, how many threads
 // a run takes, and whole runs of the example and benchmark decks whose
-// reports must be the same byte for byte on 1, 2, 3 and 7 threads.
+// reports must be the same byte for byte on 1, 2, 3, 7 and 8 threads.
 #include "run/grid_threads.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +43,6 @@ TEST_F(Threads, SegmentsCoverTheGridInWholeBlocks) {
         const std::vector<GridSegment> s = grid_segments(c.nx, c.threads);
         ASSERT_EQ(static_cast<int32_t>(s.size()), c.expected) << c.nx << " " << c.threads;
         int32_t next = 1;
-        int32_t before = 0;
         for (size_t k = 0; k < s.size(); ++k) {
             EXPECT_EQ(s[k].lo, next) << c.nx << " " << c.threads;
             EXPECT_EQ((s[k].lo - 1) % MIN_SEGMENT_POINTS, 0);
@@ -51,24 +50,24 @@ TEST_F(Threads, SegmentsCoverTheGridInWholeBlocks) {
             const int32_t len = s[k].hi - s[k].lo + 1;
             if (k + 1 < s.size()) {
                 EXPECT_EQ(len % MIN_SEGMENT_POINTS, 0);
-                // They grow along the current, or are as even as whole
-                // blocks allow when the grid is short for its threads (the
-                // last, holding the grid's last point, may be cut short).
-                EXPECT_GE(len, before - MIN_SEGMENT_POINTS)
+            }
+            // Nearly even: within a block of an even share, but for the
+            // first segment's extra points (the last, holding the grid's
+            // last point, may be cut short).
+            const int32_t share = c.nx / static_cast<int32_t>(s.size());
+            if (k > 0 && k + 1 < s.size()) {
+                EXPECT_LE(std::abs(len - share), MIN_SEGMENT_POINTS + 8)
                     << c.nx << " " << c.threads << " segment " << k;
             }
-            before = len;
             next = s[k].hi + 1;
         }
         EXPECT_EQ(next, c.nx + 1) << c.nx << " " << c.threads;
     }
-    // On a long grid the first segment, whose local pass comes before every
-    // carry of the step, is the shortest, and none is much longer than an
-    // even share.
+    // On a long grid the first segment, worked by the caller's thread, is a
+    // little longer than the others.
     const std::vector<GridSegment> s = grid_segments(10000, 8);
-    EXPECT_LT(s.front().hi - s.front().lo + 1, 10000 / 8);
-    for (const GridSegment& g : s)
-        EXPECT_LT(g.hi - g.lo + 1, 2 * 10000 / 8);
+    EXPECT_GT(s[0].hi - s[0].lo, s[1].hi - s[1].lo);
+    EXPECT_LT(s[0].hi - s[0].lo + 1, 10000 / 8 + 2 * 64);
 }
 
 TEST_F(Threads, CountFollowsRequestGridAndProcessors) {
@@ -115,7 +114,7 @@ std::vector<std::string> run_decks(const std::vector<Deck>& decks, const fs::pat
 
 void expect_same_on_any_thread_count(const std::vector<Deck>& decks, const fs::path& folder) {
     const std::vector<std::string> one = run_decks(decks, folder, 1);
-    for (const int32_t n : {2, 3, 7}) {
+    for (const int32_t n : {2, 3, 7, 8}) {
         const std::vector<std::string> many = run_decks(decks, folder, n);
         for (size_t k = 0; k < decks.size(); ++k)
             EXPECT_EQ(test::first_difference(one[k], many[k]), "")
@@ -159,29 +158,52 @@ TEST_F(Threads, BenchmarkReportsIdenticalOnAnyThreadCount) {
 
 // The 2001-point benchmark deck at a time step of 1 min with its full
 // current turns unstable: the run stops at the same step and point, with the
-// same report, on any thread count (each segment checks its own points, the
-// first unsound point of the grid is the one named).
+// same console, report and series file, on any thread count (each segment
+// checks its own points, the first unsound point of the grid is the one
+// named; the steps after the unsound one, which the threads may already
+// have begun, show nothing). The run writes its forcing into a series file
+// in one case and complains of its schedule at every step in another: both
+// are written step by step, up to the unsound step.
 TEST_F(Threads, UnstableStopIdenticalOnAnyThreadCount) {
-    std::string text = test::read_file(test::source_path("bench/decks/bench2001.inp"));
-    const size_t dt = text.find("'deltat' 4.0");
+    std::string deck = test::read_file(test::source_path("bench/decks/bench2001.inp"));
+    const size_t dt = deck.find("'deltat' 4.0");
     ASSERT_NE(dt, std::string::npos);
-    text.replace(dt, 12, "'deltat' 60 ");
-    std::string err_one, report_one;
-    for (const int32_t n : {1, 2, 3, 7}) {
-        set_thread_count(n);
-        test::TempDir dir;
-        test::write_file("unstable.inp", text);
-        const test::ProgramResult r = test::run_in_process("unstable\n1\n");
-        EXPECT_EQ(r.status, 1) << n << " threads: " << r.err;
-        EXPECT_NE(r.err.find("unstable bed at model time "), std::string::npos) << r.err;
-        const std::string report = test::read_file("unstable.out");
-        if (n == 1) {
-            err_one = r.err;
-            report_one = report;
-            continue;
+    deck.replace(dt, 12, "'deltat' 60 ");
+    std::string writing = deck;
+    const size_t table = writing.find("'table ' 0 ");
+    ASSERT_NE(table, std::string::npos);
+    writing.replace(table, 11, "'table ' -1");
+    writing += "<tab_2 the series written by the run\nunstable.tss\n";
+    std::string complaining = deck;
+    const size_t resfle = complaining.find("'resfle' -4");
+    ASSERT_NE(resfle, std::string::npos);
+    complaining.replace(resfle, 11, "'resfle' 4 3 4 5 6");
+    for (const std::string* variant : {&deck, &writing, &complaining}) {
+        const std::string& text = *variant;
+        test::ProgramResult one;
+        std::string report_one, series_one;
+        for (const int32_t n : {1, 2, 3, 7, 8}) {
+            set_thread_count(n);
+            test::TempDir dir;
+            test::write_file("unstable.inp", text);
+            const test::ProgramResult r = test::run_in_process("unstable\n1\n");
+            EXPECT_EQ(r.status, 1) << n << " threads: " << r.err;
+            EXPECT_NE(r.err.find("unstable bed at model time "), std::string::npos) << r.err;
+            const std::string report = test::read_file("unstable.out");
+            const std::string series =
+                fs::exists("unstable.tss") ? test::read_file("unstable.tss") : "";
+            if (n == 1) {
+                one = r;
+                report_one = report;
+                series_one = series;
+                continue;
+            }
+            EXPECT_EQ(r.err, one.err) << n << " threads";
+            EXPECT_EQ(test::first_difference(one.out, r.out), "") << n << " threads";
+            EXPECT_EQ(test::first_difference(report_one, report), "") << n << " threads";
+            EXPECT_EQ(test::first_difference(series_one, series), "") << n << " threads";
         }
-        EXPECT_EQ(r.err, err_one) << n << " threads";
-        EXPECT_EQ(test::first_difference(report_one, report), "") << n << " threads";
+        EXPECT_EQ(series_one.empty(), variant != &writing);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <utility>
 
 #include "sweep/vector_math.h"
 
@@ -129,57 +130,124 @@ inline Vec8 asin_(Vec8 x) {
     return Vec8(vmath::asin8(x.v));
 }
 
-// Twice the points of a lane H (with masks HM) as two lanes: sixteen points
-// as two eight-point lanes (or thirty-two as two of sixteen). Each operation is
-// done on both halves, so that a formula computed on this lane keeps
-// independent chains of the same operations in flight, which the core
-// overlaps; every point's value is the one the eight-point lane gives it.
-template <class HM> struct TwiceMask {
-    HM a, b;
-    friend TwiceMask operator|(TwiceMask x, TwiceMask y) { return {x.a | y.a, x.b | y.b}; }
-    friend TwiceMask operator!(TwiceMask x) { return {!x.a, !x.b}; }
+// K eight-point lanes as one lane of 8 K points (16 or 24). Each operation
+// is done on every part in turn, so that a formula computed on this lane
+// keeps K independent chains of the same operations in flight, which the
+// core overlaps; every point's value is the one the eight-point lane gives
+// it. The parts are expanded from an index sequence rather than looped
+// over: the loops measured a few instructions more a point.
+template <int K> struct MaskLanes;
+template <int K> struct Lanes;
+
+// r.part[k] = f(a.part[k]...) for k = 0, 1, ..., K - 1.
+template <int P, class F, class... A> auto at_part(F f, const A&... a) {
+    return f(a.part[P]...);
+}
+template <class R, class F, int... P, class... A>
+R each_part(F f, std::integer_sequence<int, P...>, const A&... a) {
+    R r;
+    ((r.part[P] = at_part<P>(f, a...)), ...);
+    return r;
+}
+template <int K, class F, class... A> Lanes<K> each(F f, const A&... a) {
+    return each_part<Lanes<K>>(f, std::make_integer_sequence<int, K>{}, a...);
+}
+template <int K, class F, class... A> MaskLanes<K> each_mask(F f, const A&... a) {
+    return each_part<MaskLanes<K>>(f, std::make_integer_sequence<int, K>{}, a...);
+}
+
+template <int K> struct MaskLanes {
+    Mask8 part[K];
+    friend MaskLanes operator|(MaskLanes x, MaskLanes y) {
+        return each_mask<K>([](Mask8 a, Mask8 b) { return a | b; }, x, y);
+    }
+    friend MaskLanes operator!(MaskLanes x) {
+        return each_mask<K>([](Mask8 a) { return !a; }, x);
+    }
     // One bit per point, the first point in the lowest bit.
-    friend uint64_t bits(TwiceMask x) {
-        constexpr unsigned HALF = sizeof(HM) / sizeof(float);
-        return static_cast<uint64_t>(bits(x.a)) | (static_cast<uint64_t>(bits(x.b)) << HALF);
+    friend uint64_t bits(MaskLanes x) {
+        uint64_t r = 0;
+        for (int k = 0; k < K; ++k)
+            r |= static_cast<uint64_t>(bits(x.part[k])) << (8 * k);
+        return r;
     }
 };
 
-template <class H, class HM> struct Twice {
-    using Mask = TwiceMask<HM>;
-    H a, b;
-    Twice() = default;
-    Twice(float x) : a(x), b(x) {}
-    Twice(H x, H y) : a(x), b(y) {}
+template <int K> struct Lanes {
+    using Mask = MaskLanes<K>;
+    Vec8 part[K];
+    Lanes() = default;
+    Lanes(float x) {
+        for (Vec8& p : part)
+            p = Vec8(x);
+    }
 
-    friend Twice operator+(Twice x, Twice y) { return {x.a + y.a, x.b + y.b}; }
-    friend Twice operator-(Twice x, Twice y) { return {x.a - y.a, x.b - y.b}; }
-    friend Twice operator*(Twice x, Twice y) { return {x.a * y.a, x.b * y.b}; }
-    friend Twice operator/(Twice x, Twice y) { return {x.a / y.a, x.b / y.b}; }
-    friend Twice operator-(Twice x) { return {-x.a, -x.b}; }
-    friend Mask operator<(Twice x, Twice y) { return {x.a < y.a, x.b < y.b}; }
-    friend Mask operator<=(Twice x, Twice y) { return {x.a <= y.a, x.b <= y.b}; }
-    friend Mask operator>(Twice x, Twice y) { return {x.a > y.a, x.b > y.b}; }
-    friend Mask operator==(Twice x, Twice y) { return {x.a == y.a, x.b == y.b}; }
-    friend Twice select(Mask m, Twice x, Twice y) {
-        return {select(m.a, x.a, y.a), select(m.b, x.b, y.b)};
+    friend Lanes operator+(Lanes x, Lanes y) {
+        return each<K>([](Vec8 a, Vec8 b) { return a + b; }, x, y);
     }
-    friend Twice abs_(Twice x) { return {abs_(x.a), abs_(x.b)}; }
-    friend Twice sqrt_(Twice x) { return {sqrt_(x.a), sqrt_(x.b)}; }
-    friend Twice log10_(Twice x) { return {log10_(x.a), log10_(x.b)}; }
-    friend Twice exp_(Twice x) { return {exp_(x.a), exp_(x.b)}; }
-    friend Twice pow_(Twice x, float e) { return {pow_(x.a, e), pow_(x.b, e)}; }
-    friend Twice pow_1_25_(Twice x) { return {pow_1_25_(x.a), pow_1_25_(x.b)}; }
-    friend Twice pow_1_5_(Twice x) { return {pow_1_5_(x.a), pow_1_5_(x.b)}; }
-    friend Twice pow_ratio_(Twice x, Twice lx, Twice y, Twice ly, float e) {
-        return {pow_ratio_(x.a, lx.a, y.a, ly.a, e), pow_ratio_(x.b, lx.b, y.b, ly.b, e)};
+    friend Lanes operator-(Lanes x, Lanes y) {
+        return each<K>([](Vec8 a, Vec8 b) { return a - b; }, x, y);
     }
-    friend Twice sinh_(Twice x) { return {sinh_(x.a), sinh_(x.b)}; }
-    friend Twice asin_(Twice x) { return {asin_(x.a), asin_(x.b)}; }
+    friend Lanes operator*(Lanes x, Lanes y) {
+        return each<K>([](Vec8 a, Vec8 b) { return a * b; }, x, y);
+    }
+    friend Lanes operator/(Lanes x, Lanes y) {
+        return each<K>([](Vec8 a, Vec8 b) { return a / b; }, x, y);
+    }
+    friend Lanes operator-(Lanes x) {
+        return each<K>([](Vec8 a) { return -a; }, x);
+    }
+    friend Mask operator<(Lanes x, Lanes y) {
+        return each_mask<K>([](Vec8 a, Vec8 b) { return a < b; }, x, y);
+    }
+    friend Mask operator<=(Lanes x, Lanes y) {
+        return each_mask<K>([](Vec8 a, Vec8 b) { return a <= b; }, x, y);
+    }
+    friend Mask operator>(Lanes x, Lanes y) {
+        return each_mask<K>([](Vec8 a, Vec8 b) { return a > b; }, x, y);
+    }
+    friend Mask operator==(Lanes x, Lanes y) {
+        return each_mask<K>([](Vec8 a, Vec8 b) { return a == b; }, x, y);
+    }
+    friend Lanes select(Mask m, Lanes x, Lanes y) {
+        return each<K>([](Mask8 c, Vec8 a, Vec8 b) { return select(c, a, b); }, m, x, y);
+    }
+    friend Lanes abs_(Lanes x) {
+        return each<K>([](Vec8 a) { return abs_(a); }, x);
+    }
+    friend Lanes sqrt_(Lanes x) {
+        return each<K>([](Vec8 a) { return sqrt_(a); }, x);
+    }
+    friend Lanes log10_(Lanes x) {
+        return each<K>([](Vec8 a) { return log10_(a); }, x);
+    }
+    friend Lanes exp_(Lanes x) {
+        return each<K>([](Vec8 a) { return exp_(a); }, x);
+    }
+    friend Lanes pow_(Lanes x, float e) {
+        return each<K>([e](Vec8 a) { return pow_(a, e); }, x);
+    }
+    friend Lanes pow_1_25_(Lanes x) {
+        return each<K>([](Vec8 a) { return pow_1_25_(a); }, x);
+    }
+    friend Lanes pow_1_5_(Lanes x) {
+        return each<K>([](Vec8 a) { return pow_1_5_(a); }, x);
+    }
+    friend Lanes pow_ratio_(Lanes x, Lanes lx, Lanes y, Lanes ly, float e) {
+        return each<K>(
+            [e](Vec8 a, Vec8 la, Vec8 b, Vec8 lb) { return pow_ratio_(a, la, b, lb, e); }, x, lx, y,
+            ly);
+    }
+    friend Lanes sinh_(Lanes x) {
+        return each<K>([](Vec8 a) { return sinh_(a); }, x);
+    }
+    friend Lanes asin_(Lanes x) {
+        return each<K>([](Vec8 a) { return asin_(a); }, x);
+    }
 };
 
-using Mask16 = TwiceMask<Mask8>;
-using Vec16 = Twice<Vec8, Mask8>;
+using Vec16 = Lanes<2>;
+using Vec24 = Lanes<3>;
 
 } // namespace
 } // namespace braxlin

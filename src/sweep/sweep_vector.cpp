@@ -43,27 +43,33 @@ struct FusedCarry {
 
 template <class V> constexpr int32_t LANES = sizeof(V) / sizeof(float);
 
-// Loads, stores and the inflow mask of a lane of 8 or 16 points from i.
+// Loads, stores and the inflow mask of a lane of 8, 16 or 24 points from i.
 inline Vec8 load_lane(Vec8, const float* p) {
     return load8(p);
 }
-template <class H, class HM> Twice<H, HM> load_lane(Twice<H, HM>, const float* p) {
-    return {load_lane(H{}, p), load_lane(H{}, p + LANES<H>)};
+template <int K> Lanes<K> load_lane(Lanes<K>, const float* p) {
+    Lanes<K> x;
+    for (int k = 0; k < K; ++k)
+        x.part[k] = load8(p + 8 * k);
+    return x;
 }
 inline void store_lane(float* p, Vec8 x) {
     store8(p, x);
 }
-template <class H, class HM> void store_lane(float* p, Twice<H, HM> x) {
-    store_lane(p, x.a);
-    store_lane(p + LANES<H>, x.b);
+template <int K> void store_lane(float* p, Lanes<K> x) {
+    for (int k = 0; k < K; ++k)
+        store8(p + 8 * k, x.part[k]);
 }
 inline Mask8 inflow_mask(Vec8, int32_t i, int32_t inflow) {
     const __m256i lane_index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     return Mask8{_mm256_castsi256_ps(_mm256_cmpeq_epi32(
         _mm256_add_epi32(_mm256_set1_epi32(i), lane_index), _mm256_set1_epi32(inflow)))};
 }
-template <class H, class HM> TwiceMask<HM> inflow_mask(Twice<H, HM>, int32_t i, int32_t inflow) {
-    return {inflow_mask(H{}, i, inflow), inflow_mask(H{}, i + LANES<H>, inflow)};
+template <int K> MaskLanes<K> inflow_mask(Lanes<K>, int32_t i, int32_t inflow) {
+    MaskLanes<K> m;
+    for (int k = 0; k < K; ++k)
+        m.part[k] = inflow_mask(Vec8{}, i + 8 * k, inflow);
+    return m;
 }
 
 // The local pass of the block of points from i on lane type V.
@@ -122,22 +128,29 @@ inline void local_block(int32_t i, int32_t nx, const StreamConstants& rc, const 
     }
 }
 
-// The local pass over lo..hi, sixteen points at a time (two independent
-// chains of eight in flight), then a last block of eight (which may reach
-// past hi, into the padding after the grid's last point), leaving the carry
-// factors of every point in the scratch arrays. With the vector math inline,
-// sixteen points measured faster than thirty-two (which spill more of the
-// live values) and than eight. Every call is inlined, the blocks into the
-// loop too, so that the constants of the step and the run are broadcast
-// into vectors once for the range, not again for every block (measured 3 %
-// faster), and no record of a block is passed in memory.
+// The local pass over lo..hi, twenty-four points at a time (three
+// independent chains of eight in flight), then a block of sixteen or eight
+// for the rest (which may reach past hi, into the padding after the grid's
+// last point), leaving the carry factors of every point in the scratch
+// arrays. The pass is bound by its chains of dependent operations more than
+// by the count of its instructions: with the same instructions a point,
+// twenty-four points measured 8 % faster than sixteen, and thirty-two
+// (which spill more of the live values) 5 % slower than twenty-four; eight
+// points a block are a third slower than sixteen. Every call is inlined,
+// the blocks into the loop too, so that the constants of the step and the
+// run are broadcast into vectors once for the range, not again for every
+// block (measured 3 % faster), and no record of a block is passed in memory.
 template <bool Full>
 __attribute__((flatten)) void local_range(int32_t lo, int32_t hi, int32_t nx,
                                           const StreamConstants& rc, const SweepStep& st,
                                           ProfileState& ps, SweepScratch& sw) {
     int32_t i = lo;
-    for (; i + 8 <= hi; i += 16)
+    for (; i + 16 <= hi; i += 24)
+        local_block<Full, Vec24>(i, nx, rc, st, ps, sw);
+    if (i + 8 <= hi) {
         local_block<Full, Vec16>(i, nx, rc, st, ps, sw);
+        i += 16;
+    }
     if (i <= hi) local_block<Full, Vec8>(i, nx, rc, st, ps, sw);
 }
 

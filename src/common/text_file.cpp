@@ -170,6 +170,20 @@ void write_text(OutputFile& f, std::string_view text) {
         stop_on_write_error(f, errno);
 }
 
+void write_block(OutputFile& f, std::string_view text) {
+    if (f.fp == nullptr) return;
+    // What the stream holds goes first; the block then goes to the file in
+    // write calls of its own, without a copy into the stream's buffer.
+    if (fflush_unlocked(f.fp) != 0) stop_on_write_error(f, errno);
+    const int fd = fileno_unlocked(f.fp);
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) stop_on_write_error(f, n < 0 ? errno : EIO);
+        text.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
 void flush_output(OutputFile& f) {
     if (f.fp == nullptr) return;
     if (std::fflush(f.fp) != 0 || std::ferror(f.fp) != 0) stop_on_write_error(f, errno);

@@ -91,6 +91,9 @@ bool open_output(OutputFile& f, const std::string& name);
 void write_line(OutputFile& f, std::string_view text);
 // Appends text as it stands; stops the run when the write fails.
 void write_text(OutputFile& f, std::string_view text);
+// Writes a large block of text (many lines) past the stream's buffer: the
+// stream is flushed, then the block goes to the file directly.
+void write_block(OutputFile& f, std::string_view text);
 // Flushes the buffered lines; stops the run when that fails.
 void flush_output(OutputFile& f);
 // Flushes and closes the file; stops the run when any write to it, the

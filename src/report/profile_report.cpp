@@ -54,7 +54,7 @@ void write_block_head(OutputFile& report, float level, float dstar, float ucr, f
 void write_rows(OutputFile& report, int32_t nx, const ProfileState& s, float gamsb) {
     // The rows take most of a report's time: they are written by the
     // writer made for the row's layout, into a block of lines that goes to
-    // the stream in one call rather than one call per row.
+    // the file in one write, without a copy into the stream's buffer.
     constexpr size_t BLOCK = size_t{1} << 15;
     constexpr auto ROW = static_cast<size_t>(PROFILE_ROW_LENGTH);
     static_assert(BLOCK > ROW);
@@ -63,7 +63,7 @@ void write_rows(OutputFile& report, int32_t nx, const ProfileState& s, float gam
     float v[ROW_VALUES];
     for (int32_t i = 1; i <= nx; ++i) {
         if (BLOCK - used <= ROW) {
-            write_text(report, std::string_view(block, used));
+            write_block(report, std::string_view(block, used));
             used = 0;
         }
         row_values(s, nx, i, gamsb, v);
@@ -71,7 +71,7 @@ void write_rows(OutputFile& report, int32_t nx, const ProfileState& s, float gam
         used += ROW;
         block[used++] = '\n';
     }
-    write_text(report, std::string_view(block, used));
+    write_block(report, std::string_view(block, used));
 }
 
 } // namespace

@@ -268,29 +268,52 @@ void GridThreads::segment_step(int32_t k, uint64_t number) {
         return;
     }
 
-    // The bed slope reads the beds of the neighbours, and the local half of
-    // the sweep rewrites the transports, regimes and depths their checks
-    // and bed updates read at this segment's ends: both neighbours must be
-    // done with the step before (a segment whose bed a segment upstream
-    // updates along the current is done once that update is). When the
-    // current turns, the segments change sides: every segment must be.
-    if (number > 1) {
-        if (slot.turned) {
-            if (!wait_for_all(number - 1, true)) return;
-        } else {
-            if (k > 0 && !wait_for(state_[at(k - 1)].updated.step, number - 1)) return;
-            if (k < last && !wait_for(state_[at(k + 1)].updated.step, number - 1)) return;
-        }
+    // The bed slope of a point reads the beds of the three points on either
+    // side, and the neighbours' checks and bed updates of the step before
+    // read the depths, regimes and transports at this segment's two end
+    // points (a segment whose bed a segment upstream updates along the
+    // current is done only once that update is). So the block at each end
+    // that has a neighbour waits for that neighbour to be done with the
+    // step before, and the points between are worked first. When the
+    // current turns, the segments change sides: every segment must be done
+    // with the step before.
+    const bool turned = number > 1 && slot.turned;
+    if (turned && !wait_for_all(number - 1, true)) return;
+    const bool neighbours = number > 1 && !turned;
+    const int32_t inner_lo = seg.lo > 1 ? seg.lo + BLOCK_POINTS : seg.lo;
+    const int32_t inner_hi = seg.hi < nx_ ? seg.hi - BLOCK_POINTS : seg.hi;
+    const bool inner_first = neighbours && inner_lo <= inner_hi;
+    // The local half (with the carry half on the first segment, which holds
+    // the inflow point and works its points along the current) of lo..hi.
+    CarriedLoads c;
+    const auto local = [&](int32_t lo, int32_t hi) {
+        if (lo > hi) return;
+        if (w.slope_on) bed_slope_part(nx_, lo, hi, ps.NEWZB, ps.X, ps.SLOPE, st.flood);
+        if (k == 0)
+            sweep_part(lo, hi, nx_, *w.rc, st, ps, sw, c, w.full);
+        else
+            sweep_local_part(lo, hi, nx_, *w.rc, st, ps, sw, w.full);
+    };
+    if (inner_first) local(inner_lo, inner_hi);
+    if (neighbours) {
+        if (k > 0 && !wait_for(state_[at(k - 1)].updated.step, number - 1)) return;
+        if (k < last && !wait_for(state_[at(k + 1)].updated.step, number - 1)) return;
     }
-    if (w.slope_on) bed_slope_part(nx_, seg.lo, seg.hi, ps.NEWZB, ps.X, ps.SLOPE, st.flood);
+    if (!inner_first) {
+        local(seg.lo, seg.hi);
+    } else if (st.flood) {
+        // The first segment has no neighbour upstream; its end block
+        // downstream comes after its other points.
+        local(seg.lo, inner_lo - 1);
+        local(inner_hi + 1, seg.hi);
+    } else {
+        local(inner_hi + 1, seg.hi);
+        local(seg.lo, inner_lo - 1);
+    }
 
     // The segment upstream, whose carried loads this one continues, is the
     // one before; the first holds the inflow point.
-    CarriedLoads c;
-    if (k == 0) {
-        sweep_part(seg.lo, seg.hi, nx_, *w.rc, st, ps, sw, c, w.full);
-    } else {
-        sweep_local_part(seg.lo, seg.hi, nx_, *w.rc, st, ps, sw, w.full);
+    if (k > 0) {
         const CarryStamp& up = state_[at(k - 1)].carried;
         if (!wait_for(up.step, number)) return;
         c = up.out;
@@ -314,27 +337,30 @@ void GridThreads::segment_step(int32_t k, uint64_t number) {
     const BedPartCheck checked =
         check_bed_part(nx_, seg.lo, seg.hi, w.rhod, w.deltat, ps.X, ps.BSEFF, w.velocity, ps.QSAND,
                        ps.MLT, ps.DSAND, ps.DMUD, sw.regime, ps.DEPTH, mine.faces);
-    mine.checked.runs_out[parity] = checked.runs_out;
     mine.checked.unsound[parity] =
         checked.unsound ? check_bed_step_part(nx_, seg.lo, seg.hi, w.rhod, w.deltat, ps.X, ps.BSEFF,
                                               w.velocity, ps.QSAND, ps.MLT, sw.regime, ps.DEPTH)
                         : BedStepCheck{};
-    stamp(mine.checked.step, number);
 
     // The bed update runs along the current of the step (velocity > 0: from
     // point 1 on), which is the order of the segments except in a step of
     // no current. A point's update depends only on the points upstream of
     // it along that direction: this segment takes the common update when no
-    // layer runs out in it or in a segment before it.
+    // layer runs out in it or in a segment before it. The first segment
+    // where one does is handed from segment to segment with the checks.
     const bool along = (w.velocity > 0.0f) == st.flood;
     const auto segment_at = [&](int32_t q) { return along ? q : last - q; };
     const int32_t place = along ? k : last - k;
     int32_t first_out = -1; // place of the first segment where a layer runs out
-    for (int32_t q = 0; q <= place && first_out < 0; ++q) {
-        const CheckStamp& other = state_[at(segment_at(q))].checked;
-        if (q != place && !wait_for(other.step, number)) return;
-        if (other.runs_out[parity]) first_out = q;
+    if (place > 0) {
+        const CheckStamp& before = state_[at(segment_at(place - 1))].checked;
+        if (!wait_for(before.step, number)) return;
+        first_out = before.first_out[parity];
     }
+    if (first_out < 0 && checked.runs_out) first_out = place;
+    mine.checked.first_out[parity] = first_out;
+    stamp(mine.checked.step, number);
+
     if (first_out < 0) {
         bed_update_part(nx_, seg.lo, seg.hi, ps.NEWZB, ps.HARD, ps.FSAND, ps.DSAND, ps.DMUD,
                         ps.PMUD, sw.regime, mine.faces);

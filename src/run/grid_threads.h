@@ -119,11 +119,15 @@ class GridThreads {
         CarriedLoads out;              // loads at the segment's last point
     };
     // What a check found, by the parity of the step number: a segment may
-    // check the next step while another still reads what it found in this one.
+    // check the next step while another still reads what it found in this
+    // one. A segment stamps its check once the segment before it along the
+    // bed update has, and hands on where a layer first runs out.
     struct alignas(64) CheckStamp {
         std::atomic<uint64_t> step{0}; // step number whose layers are checked
-        bool runs_out[2] = {};         // a layer of the segment runs out
-        BedStepCheck unsound[2];       // the segment's first unsound point
+        // The place along the bed update of the first segment up to this
+        // one where a layer runs out; -1: none.
+        int32_t first_out[2] = {-1, -1};
+        BedStepCheck unsound[2]; // the segment's first unsound point
     };
     struct alignas(64) UpdateStamp {
         std::atomic<uint64_t> step{0}; // step number whose bed update is done

@@ -154,6 +154,24 @@ TEST_F(Threads, BenchmarkReportsIdenticalOnAnyThreadCount) {
     }
     decks.push_back({"thin1000", thin});
     expect_same_on_any_thread_count(decks, test::source_path("bench/decks"));
+
+    // The thin deck on a series whose current stops for half an hour at a
+    // time between flood and ebb: a step of no current sweeps from point 1
+    // but updates the bed from point nx, against the order of the segments.
+    std::string slack = thin;
+    const size_t table = slack.find("'table ' 0 ");
+    ASSERT_NE(table, std::string::npos);
+    slack.replace(table, 11, "'table ' 1 ");
+    slack += "<tab_2 a series with slack water\nslack.tss\n";
+    std::string series = "*\n   1440\n  time     level   velocity   alfa_f alfa_e   Hs     Tp\n";
+    const char* velocity[] = {"0.300", "0.000", "-0.300", "0.000"};
+    for (int32_t minute = 1; minute <= 1440; ++minute) {
+        series += std::to_string(minute) + ".  0.200  " + velocity[(minute / 30) % 4] +
+                  "  60.0  70.0  0.80  5.00\n";
+    }
+    test::TempDir folder;
+    test::write_file("slack.tss", series);
+    expect_same_on_any_thread_count({{"slack1000", slack}}, folder.path);
 }
 
 // The 2001-point benchmark deck at a time step of 1 min with its full

@@ -185,6 +185,12 @@ template <int32_t W>
     return true;
 }
 
+// Stores the eight characters of a word, its lowest byte first.
+inline void store_word(char* p, uint64_t word) {
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    std::memcpy(p, &word, sizeof word);
+}
+
 constexpr int32_t field_end(int32_t k) {
     int32_t end = 0;
     for (int32_t j = 0; j <= k; ++j)
@@ -209,7 +215,7 @@ template <int32_t K> [[gnu::always_inline]] inline void real_field(char* row, co
     if constexpr (word_holds<c.width, c.decimals>) {
         uint64_t word = 0;
         if (fixed_word<c.width, c.decimals>(values[K - 1], word)) [[likely]] {
-            std::memcpy(row + END - 8, &word, sizeof word);
+            store_word(row + END - 8, word);
             return;
         }
     }
@@ -238,7 +244,7 @@ void format_profile_row(int32_t i, const float values[ROW_VALUES], char* out) {
     // the columns after it, written afterwards, write over its blanks.
     uint64_t word = 0;
     if (integer_word<INTEGER_COLUMN.width>(i, word))
-        std::memcpy(out, &word, sizeof word);
+        store_word(out, word);
     else
         general_integer(out, i, INTEGER_COLUMN.width);
     real_fields(out, values, std::make_integer_sequence<int32_t, ROW_VALUES>{});

@@ -253,14 +253,16 @@ struct SteppedRun {
         forcing = braxlin::analytic_forcing(*params, tide, t, wave_class);
         braxlin::add_second_component(*params, tide, t, forcing);
         const bool flood = forcing.velocity >= 0.0f;
-        if (grid != nullptr && grid->unsettled() > 0 && flood != last_flood) grid->settle();
+        if (grid != nullptr && flood != last_flood)
+            while (grid->unsettled() > 0)
+                grid->settle();
         last_flood = flood;
         const braxlin::WaveStepConstants wc = braxlin::wave_step_constants(forcing.tp, sc);
         return braxlin::step_references(nx, forcing, wc, sc, *ps, *sw);
     }
 
-    // `steps` whole steps on the grid's threads, each settled while the
-    // next one runs, as the time loop does.
+    // `steps` whole steps on the grid's threads, each settled while later
+    // ones run, as the time loop does.
     void run(braxlin::GridThreads& grid, int32_t steps) {
         for (int32_t n = 0; n < steps; ++n) {
             braxlin::ForcingSample forcing;
@@ -275,7 +277,9 @@ struct SteppedRun {
             work.deltat = params->deltat;
             work.velocity = forcing.velocity;
             grid.start_step(work);
-            while (grid.unsettled() > 1 || (grid.threads() == 1 && grid.unsettled() > 0))
+            const int32_t ahead =
+                grid.threads() > 1 ? braxlin::GridThreads::STEPS_UNSETTLED - 1 : 0;
+            while (grid.unsettled() > ahead)
                 grid.settle();
         }
         while (grid.unsettled() > 0)

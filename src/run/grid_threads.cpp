@@ -205,12 +205,12 @@ void GridThreads::worker(int32_t k) {
 void GridThreads::start_step(const GridStep& step) {
     const int32_t n = threads();
     const uint64_t number = started_.load(std::memory_order_relaxed) + 1;
-    StepSlot& slot = slots_[number & 1];
-    // The slot and the findings of this parity were last those of step
-    // number - 2: every segment must be done with it (the caller settles it
-    // first, so this does not wait).
-    if (n > 1 && number > 2) wait_for_all(number - 2, true);
-    slot.turned = number > 1 && slots_[(number - 1) & 1].st.flood != step.st->flood;
+    StepSlot& slot = slots_[number % STEP_SLOTS];
+    // The slot and the findings kept by it were last those of step
+    // number - STEP_SLOTS: every segment must be done with it (the caller
+    // settles it first, so this does not wait).
+    if (n > 1 && number > STEP_SLOTS) wait_for_all(number - STEP_SLOTS, true);
+    slot.turned = number > 1 && slots_[(number - 1) % STEP_SLOTS].st.flood != step.st->flood;
     slot.st = *step.st;
     slot.work = step;
     slot.work.st = &slot.st;
@@ -232,20 +232,21 @@ StepOutcome GridThreads::settle() {
     if (n > 1) wait_for_all(number, true);
     settled_ = number;
     StepOutcome o;
-    o.loads = boundary_.loads[number & 1];
+    const size_t at = number % STEP_SLOTS;
+    o.loads = boundary_.loads[at];
     // The first unsound point of the grid is that of the first segment from
     // point 1 on that has one.
-    const bool flood = slots_[number & 1].st.flood;
+    const bool flood = slots_[at].st.flood;
     for (int32_t j = 0; j < n && o.unsound.point == 0; ++j) {
         const int32_t k = flood ? j : n - 1 - j;
-        o.unsound = state_[static_cast<size_t>(k)].checked.unsound[number & 1];
+        o.unsound = state_[static_cast<size_t>(k)].checked.unsound[at];
     }
     return o;
 }
 
 void GridThreads::segment_step(int32_t k, uint64_t number) {
-    const size_t parity = number & 1;
-    const StepSlot& slot = slots_[parity];
+    const size_t slot_at = number % STEP_SLOTS;
+    const StepSlot& slot = slots_[slot_at];
     const GridStep& w = slot.work;
     const SweepStep& st = slot.st;
     ProfileState& ps = *w.ps;
@@ -254,19 +255,36 @@ void GridThreads::segment_step(int32_t k, uint64_t number) {
     const GridSegment seg = st.flood ? flood_[at(k)] : ebb_[at(k)];
     SegmentState& mine = state_[at(k)];
     const int32_t last = threads() - 1;
-    BoundaryLoads& loads = boundary_.loads[parity];
-    const int32_t out_point = boundary_out_point(nx_);
 
     if (last == 0) {
         if (w.slope_on) bed_slope_part(nx_, seg.lo, seg.hi, ps.NEWZB, ps.X, ps.SLOPE, st.flood);
         CarriedLoads c;
         sweep_part(seg.lo, seg.hi, nx_, *w.rc, st, ps, sw, c, w.full);
-        if (nx_ >= 3) loads = {boundary_load(ps, BOUNDARY_IN_POINT), boundary_load(ps, out_point)};
-        mine.checked.unsound[parity] = checked_bed_update(
+        if (nx_ >= 3)
+            boundary_.loads[slot_at] = {boundary_load(ps, BOUNDARY_IN_POINT),
+                                        boundary_load(ps, boundary_out_point(nx_))};
+        mine.checked.unsound[slot_at] = checked_bed_update(
             nx_, w.rhod, w.deltat, ps.X, ps.BSEFF, w.velocity, ps.NEWZB, ps.HARD, ps.FSAND,
             ps.QSAND, ps.MLT, ps.DSAND, ps.DMUD, ps.PMUD, sw.regime, ps.DEPTH, mine.faces);
         return;
     }
+
+    if (sweep_segment(k, number)) bed_segment(k, number);
+}
+
+bool GridThreads::sweep_segment(int32_t k, uint64_t number) {
+    const size_t slot_at = number % STEP_SLOTS;
+    const StepSlot& slot = slots_[slot_at];
+    const GridStep& w = slot.work;
+    const SweepStep& st = slot.st;
+    ProfileState& ps = *w.ps;
+    SweepScratch& sw = *w.sw;
+    const auto at = [](int32_t j) { return static_cast<size_t>(j); };
+    const GridSegment seg = st.flood ? flood_[at(k)] : ebb_[at(k)];
+    SegmentState& mine = state_[at(k)];
+    const int32_t last = threads() - 1;
+    BoundaryLoads& loads = boundary_.loads[slot_at];
+    const int32_t out_point = boundary_out_point(nx_);
 
     // The bed slope of a point reads the beds of the three points on either
     // side, and the neighbours' checks and bed updates of the step before
@@ -278,7 +296,7 @@ void GridThreads::segment_step(int32_t k, uint64_t number) {
     // current turns, the segments change sides: every segment must be done
     // with the step before.
     const bool turned = number > 1 && slot.turned;
-    if (turned && !wait_for_all(number - 1, true)) return;
+    if (turned && !wait_for_all(number - 1, true)) return false;
     const bool neighbours = number > 1 && !turned;
     const int32_t inner_lo = seg.lo > 1 ? seg.lo + BLOCK_POINTS : seg.lo;
     const int32_t inner_hi = seg.hi < nx_ ? seg.hi - BLOCK_POINTS : seg.hi;
@@ -296,8 +314,8 @@ void GridThreads::segment_step(int32_t k, uint64_t number) {
     };
     if (inner_first) local(inner_lo, inner_hi);
     if (neighbours) {
-        if (k > 0 && !wait_for(state_[at(k - 1)].updated.step, number - 1)) return;
-        if (k < last && !wait_for(state_[at(k + 1)].updated.step, number - 1)) return;
+        if (k > 0 && !wait_for(state_[at(k - 1)].updated.step, number - 1)) return false;
+        if (k < last && !wait_for(state_[at(k + 1)].updated.step, number - 1)) return false;
     }
     if (!inner_first) {
         local(seg.lo, seg.hi);
@@ -315,7 +333,7 @@ void GridThreads::segment_step(int32_t k, uint64_t number) {
     // one before; the first holds the inflow point.
     if (k > 0) {
         const CarryStamp& up = state_[at(k - 1)].carried;
-        if (!wait_for(up.step, number)) return;
+        if (!wait_for(up.step, number)) return false;
         c = up.out;
         sweep_carry_part(seg.lo, seg.hi, *w.rc, st, ps, sw, c, w.full);
     }
@@ -328,49 +346,106 @@ void GridThreads::segment_step(int32_t k, uint64_t number) {
     }
     mine.carried.out = c;
     stamp(mine.carried.step, number);
+    return true;
+}
 
-    // The bed update and the check of a point read the transports, regimes
-    // and depths of both neighbours (the faces of shallow water compare the
-    // transports on both sides): the segment downstream must have carried
-    // its loads too (the one upstream has, before this one).
-    if (k < last && !wait_for(state_[at(k + 1)].carried.step, number)) return;
-    const BedPartCheck checked =
-        check_bed_part(nx_, seg.lo, seg.hi, w.rhod, w.deltat, ps.X, ps.BSEFF, w.velocity, ps.QSAND,
-                       ps.MLT, ps.DSAND, ps.DMUD, sw.regime, ps.DEPTH, mine.faces);
-    mine.checked.unsound[parity] =
-        checked.unsound ? check_bed_step_part(nx_, seg.lo, seg.hi, w.rhod, w.deltat, ps.X, ps.BSEFF,
-                                              w.velocity, ps.QSAND, ps.MLT, sw.regime, ps.DEPTH)
-                        : BedStepCheck{};
+void GridThreads::bed_segment(int32_t k, uint64_t number) {
+    const size_t slot_at = number % STEP_SLOTS;
+    const GridStep& w = slots_[slot_at].work;
+    const SweepStep& st = slots_[slot_at].st;
+    ProfileState& ps = *w.ps;
+    SweepScratch& sw = *w.sw;
+    const auto at = [](int32_t j) { return static_cast<size_t>(j); };
+    const GridSegment seg = st.flood ? flood_[at(k)] : ebb_[at(k)];
+    SegmentState& mine = state_[at(k)];
+    const int32_t last = threads() - 1;
 
     // The bed update runs along the current of the step (velocity > 0: from
     // point 1 on), which is the order of the segments except in a step of
     // no current. A point's update depends only on the points upstream of
-    // it along that direction: this segment takes the common update when no
-    // layer runs out in it or in a segment before it. The first segment
-    // where one does is handed from segment to segment with the checks.
+    // it along that direction: a segment takes the common update when no
+    // layer runs out in it or in a segment before it. The place of the
+    // first segment where one does is handed from segment to segment with
+    // the checks.
     const bool along = (w.velocity > 0.0f) == st.flood;
     const auto segment_at = [&](int32_t q) { return along ? q : last - q; };
     const int32_t place = along ? k : last - k;
-    int32_t first_out = -1; // place of the first segment where a layer runs out
-    if (place > 0) {
-        const CheckStamp& before = state_[at(segment_at(place - 1))].checked;
-        if (!wait_for(before.step, number)) return;
-        first_out = before.first_out[parity];
+
+    // The check and the update of a point read the transports, regimes and
+    // depths of both neighbours (the faces of shallow water compare the
+    // transports on both sides): those of the end block downstream wait
+    // for the segment downstream to carry its loads. The other points are
+    // checked, and when nothing runs out up to them updated, first.
+    GridSegment ahead = seg;     // checked and updated first
+    GridSegment end_block{1, 0}; // the block that waits
+    if (k < last && along && seg.hi - seg.lo + 1 > BLOCK_POINTS) {
+        if (st.flood) {
+            ahead.hi = seg.hi - BLOCK_POINTS;
+            end_block = {ahead.hi + 1, seg.hi};
+        } else {
+            ahead.lo = seg.lo + BLOCK_POINTS;
+            end_block = {seg.lo, ahead.lo - 1};
+        }
     }
-    if (first_out < 0 && checked.runs_out) first_out = place;
-    mine.checked.first_out[parity] = first_out;
+    const auto check = [&](const GridSegment& part, BedStepCheck& unsound) {
+        const BedPartCheck c =
+            check_bed_part(nx_, part.lo, part.hi, w.rhod, w.deltat, ps.X, ps.BSEFF, w.velocity,
+                           ps.QSAND, ps.MLT, ps.DSAND, ps.DMUD, sw.regime, ps.DEPTH, mine.faces);
+        if (c.unsound && unsound.point == 0)
+            unsound = check_bed_step_part(nx_, part.lo, part.hi, w.rhod, w.deltat, ps.X, ps.BSEFF,
+                                          w.velocity, ps.QSAND, ps.MLT, sw.regime, ps.DEPTH);
+        return c.runs_out;
+    };
+    const auto update = [&](const GridSegment& part) {
+        bed_update_part(nx_, part.lo, part.hi, ps.NEWZB, ps.HARD, ps.FSAND, ps.DSAND, ps.DMUD,
+                        ps.PMUD, sw.regime, mine.faces);
+    };
+    BedStepCheck unsound;     // the segment's first unsound point
+    BedStepCheck end_unsound; // that of its end block
+    bool runs_out = false;
+    int32_t first_out = -1; // place of the first segment where a layer runs out
+    bool ahead_done = false;
+    if (end_block.lo <= end_block.hi) {
+        runs_out = check(ahead, unsound);
+        if (place > 0) {
+            const CheckStamp& before = state_[at(segment_at(place - 1))].checked;
+            if (!wait_for(before.step, number)) return;
+            first_out = before.first_out[slot_at];
+        }
+        if (first_out < 0 && !runs_out) {
+            update(ahead);
+            ahead_done = true;
+        }
+        if (!wait_for(state_[at(k + 1)].carried.step, number)) return;
+        runs_out = check(end_block, end_unsound) || runs_out;
+        // The first unsound point from point 1 on.
+        if (end_unsound.point != 0 && (unsound.point == 0 || end_unsound.point < unsound.point))
+            unsound = end_unsound;
+    } else {
+        if (k < last && !wait_for(state_[at(k + 1)].carried.step, number)) return;
+        runs_out = check(seg, unsound);
+        if (place > 0) {
+            const CheckStamp& before = state_[at(segment_at(place - 1))].checked;
+            if (!wait_for(before.step, number)) return;
+            first_out = before.first_out[slot_at];
+        }
+    }
+    if (first_out < 0 && runs_out) first_out = place;
+    mine.checked.unsound[slot_at] = unsound;
+    mine.checked.first_out[slot_at] = first_out;
     stamp(mine.checked.step, number);
 
     if (first_out < 0) {
-        bed_update_part(nx_, seg.lo, seg.hi, ps.NEWZB, ps.HARD, ps.FSAND, ps.DSAND, ps.DMUD,
-                        ps.PMUD, sw.regime, mine.faces);
+        update(ahead_done ? end_block : seg);
     } else if (first_out == place) {
-        // This segment updates itself and every segment after it, along the
-        // current: their checks, which read the layers, must be done.
+        // This segment updates what it has not updated of itself and every
+        // segment after it, along the current: their checks, which read the
+        // layers, must be done.
         for (int32_t q = place + 1; q <= last; ++q)
             if (!wait_for(state_[at(segment_at(q))].checked.step, number)) return;
-        const int32_t lo = w.velocity > 0.0f ? seg.lo : 1;
-        const int32_t hi = w.velocity > 0.0f ? nx_ : seg.hi;
+        const GridSegment from = ahead_done ? end_block : seg;
+        const int32_t lo = w.velocity > 0.0f ? from.lo : 1;
+        const int32_t hi = w.velocity > 0.0f ? nx_ : from.hi;
         bed_update_along_current_part(nx_, lo, hi, w.rhod, w.deltat, ps.X, ps.BSEFF, w.velocity,
                                       ps.NEWZB, ps.HARD, ps.FSAND, ps.QSAND, ps.MLT, ps.DSAND,
                                       ps.DMUD, ps.PMUD, sw.regime, ps.DEPTH);

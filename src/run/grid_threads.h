@@ -85,11 +85,16 @@ class GridThreads {
     // segment's bed is updated. The other segments may still be working the
     // step, and the steps before it that are not settled. A step reads the
     // beds of the steps before as they were updated, sound or not. At most
-    // two steps are unsettled: the caller settles a step before it starts
-    // the step after the next one, and settles every step before it starts
-    // one whose current runs the other way (the references of that step
-    // read values the last segment of the step before wrote).
+    // STEPS_UNSETTLED steps are unsettled once it returns: the caller
+    // settles the oldest before it starts another, and settles every step
+    // before it starts one whose current runs the other way (the references
+    // of that step read values the last segment of the step before wrote).
     void start_step(const GridStep& step);
+
+    // Steps the threads may work at once: a segment heads the next step as
+    // soon as its neighbours are done with the one before, and the last
+    // segment finishes a step some two steps' time after the first began it.
+    static constexpr int32_t STEPS_UNSETTLED = 3;
 
     // Waits until every segment is done with the oldest step started and not
     // yet settled, and returns what it found. Every value of the step is
@@ -104,9 +109,10 @@ class GridThreads {
     }
 
   private:
-    // A step handed to the threads: its work and a copy of its references.
-    // Two alternate: a segment may still work one step while the next is
-    // handed out.
+    static constexpr int32_t STEP_SLOTS = STEPS_UNSETTLED + 1;
+    // A step handed to the threads: its work and a copy of its references,
+    // by the step number modulo STEP_SLOTS (one more than the steps under
+    // way, so that a step is handed out while the oldest is settled).
     struct StepSlot {
         GridStep work;
         SweepStep st;
@@ -118,16 +124,15 @@ class GridThreads {
         std::atomic<uint64_t> step{0}; // step number whose carry is done
         CarriedLoads out;              // loads at the segment's last point
     };
-    // What a check found, by the parity of the step number: a segment may
-    // check the next step while another still reads what it found in this
-    // one. A segment stamps its check once the segment before it along the
-    // bed update has, and hands on where a layer first runs out.
+    // What a check found, by the step's slot: a segment may check a later
+    // step while another still reads what it found in this one. A segment stamps its check once the
+    // segment before it along the bed update has, and hands on where a layer first runs out.
     struct alignas(64) CheckStamp {
         std::atomic<uint64_t> step{0}; // step number whose layers are checked
         // The place along the bed update of the first segment up to this
         // one where a layer runs out; -1: none.
-        int32_t first_out[2] = {-1, -1};
-        BedStepCheck unsound[2]; // the segment's first unsound point
+        int32_t first_out[STEP_SLOTS] = {-1, -1, -1, -1};
+        BedStepCheck unsound[STEP_SLOTS]; // the segment's first unsound point
     };
     struct alignas(64) UpdateStamp {
         std::atomic<uint64_t> step{0}; // step number whose bed update is done
@@ -138,16 +143,20 @@ class GridThreads {
         UpdateStamp updated;
         BedScratch faces{}; // the segment's faces, from its check to its update
     };
-    // The loads of the boundary flux by the parity of the step number,
+    // The loads of the boundary flux by the step's slot,
     // written by the segments that hold their points after their carries.
     struct alignas(64) LoadsStamp {
-        BoundaryLoads loads[2];
+        BoundaryLoads loads[STEP_SLOTS];
     };
 
     void worker(int32_t k);
     // Thread k's part of step `number`; thread k works the k-th segment from
     // the inflow point. Returns early when the threads stop.
     void segment_step(int32_t k, uint64_t number);
+    // Its bed slope and sweep (false when the threads stop), and its check
+    // and bed update.
+    bool sweep_segment(int32_t k, uint64_t number);
+    void bed_segment(int32_t k, uint64_t number);
     // Polls, then yields between polls, until `stamp` reaches step_number;
     // false when the threads are stopping instead.
     bool wait_for(const std::atomic<uint64_t>& stamp, uint64_t step_number) const;
@@ -162,7 +171,7 @@ class GridThreads {
     std::vector<GridSegment> ebb_;   // segment k: the k-th from point nx
     std::unique_ptr<SegmentState[]> state_;
     std::vector<float> face_store_; // the faces of every segment, each on its own cache lines
-    StepSlot slots_[2]{};
+    StepSlot slots_[STEP_SLOTS]{};
     LoadsStamp boundary_{};
     // Steps started and settled; written by the caller's thread only.
     uint64_t settled_ = 0;

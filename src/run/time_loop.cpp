@@ -80,6 +80,62 @@ int32_t read_series_for_run(SimulationOutput& out, ModelParameters& params, Forc
     return lines;
 }
 
+// The steps of the time loop as the run shows them. On several threads a
+// step is settled while later ones run: its bed update may still be under
+// way and its soundness unknown when the next steps start. Everything the
+// run shows of a step comes in the order of one step after the other: its
+// forcing line and schedule line once the step before is settled, its stop,
+// boundary flux and progress once it is. A reporting step and the last one
+// are settled before their report, and every step before a turn of the
+// current before the step after it is set up.
+struct SettledSteps {
+    GridThreads& grid;
+    SimulationOutput& out;
+    const ModelParameters& params;
+    const ProfileState& ps;
+    Progress& progress;
+    float& flux_sum;
+    int32_t nx;
+    int32_t nsteps;
+    int32_t started = 0; // steps started
+    int32_t settled = 0; // steps settled
+    int32_t lined = 0;   // steps whose lines are written
+    struct Shown {
+        double time = 0.0;     // model time (s)
+        ForcingSample written; // the forcing of the main component
+    };
+    Shown shown[GridThreads::STEPS_UNSETTLED + 1] = {};
+
+    Shown& shown_of(int32_t k) { return shown[k % (GridThreads::STEPS_UNSETTLED + 1)]; }
+
+    // The lines of the started steps whose step before is settled.
+    void write_lines() {
+        while (lined < started && lined <= settled) {
+            ++lined;
+            const Shown& m = shown_of(lined);
+            if (params.forcing_mode < 0) {
+                if (lined == 1) write_time_series_header(*out.series, nsteps);
+                write_time_series_line(*out.series, static_cast<float>(m.time / 60.0),
+                                       m.written.level, m.written.velocity, params.alfa_f,
+                                       params.alfa_e, m.written.hs, m.written.tp);
+            }
+            write_schedule_complaint(params, out.console);
+        }
+    }
+
+    // Settles the oldest step under way: the run stops at an unsound step,
+    // whose bed changes nothing shown.
+    void settle(bool with_progress) {
+        const StepOutcome o = grid.settle();
+        ++settled;
+        if (o.unsound.point != 0)
+            stop_run(unstable_step_message(shown_of(settled).time, o.unsound, ps.X));
+        add_boundary_flux(flux_sum, nx, o.loads);
+        if (with_progress) progress_step(progress, settled);
+        write_lines();
+    }
+};
+
 } // namespace
 
 int32_t number_of_steps(int32_t days, float deltat) {
@@ -153,23 +209,9 @@ void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState
     OutputSchedule schedule;
     Progress progress;
     progress_begin(progress, out.progress, nsteps, params.deltat);
-    // On several threads a step is settled while the next one runs: its
-    // bed update may still be under way and its soundness unknown when the
-    // next step starts. Everything the run shows of a step (its stop, its
-    // boundary flux, its progress, and the next step's forcing line and
-    // schedule line) comes once the step before is settled, in the order of
-    // one step after the other; a reporting step and the last one are
-    // settled before their report.
-    int32_t open = 0; // the step not yet settled (0: none)
-    double open_time = 0.0;
-    bool open_flood = true;
-    // Settles the oldest step under way, at model time `time`: the run
-    // stops at an unsound step, whose bed changes nothing shown.
-    const auto settle = [&](double time) {
-        const StepOutcome o = grid.settle();
-        if (o.unsound.point != 0) stop_run(unstable_step_message(time, o.unsound, ps.X));
-        add_boundary_flux(flux_sum, nx, o.loads);
-    };
+    SettledSteps steps{grid, out, params, ps, progress, flux_sum, nx, nsteps, 0, 0, 0, {}};
+    const int32_t ahead = grid.threads() > 1 ? GridThreads::STEPS_UNSETTLED - 1 : 0;
+    bool last_flood = true;
     for (int32_t k = 1; k <= nsteps; ++k) {
         // The model time is the step count times the time step, formed in
         // double precision so that it stays exact over any run length; the
@@ -181,8 +223,7 @@ void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState
         ForcingSample forcing = mode > 0 ? sample_forcing(lookup, k0 + k, lines, t, series)
                                          : analytic_forcing(params, tide, t, wave_class);
         const WaveStepConstants wc = wave_step_constants(forcing.tp, sc);
-        // The written forcing is that of the main component.
-        const ForcingSample written = forcing;
+        steps.shown_of(k) = {time, forcing};
         if (mode <= 0) add_second_component(params, tide, t, forcing);
 
         // The schedule depends only on the step and its time; asking it
@@ -195,11 +236,10 @@ void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState
         // The references of a step whose current runs the other way read
         // what the last segment of the step before wrote.
         const bool flood = forcing.velocity >= 0.0f;
-        if (open != 0 && flood != open_flood) {
-            settle(open_time);
-            progress_step(progress, open);
-            open = 0;
-        }
+        if (flood != last_flood)
+            while (steps.settled < steps.started)
+                steps.settle(true);
+        last_flood = flood;
         // The bed slope, the sweep and the bed update of the step, on the
         // grid's segments.
         const SweepStep st = step_references(nx, forcing, wc, sc, ps, *sw);
@@ -214,25 +254,17 @@ void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState
         work.deltat = params.deltat;
         work.velocity = forcing.velocity;
         grid.start_step(work);
-        if (open != 0) {
-            settle(open_time);
-            progress_step(progress, open);
+        steps.started = k;
+        steps.write_lines();
+        if (!work.full) {
+            while (steps.started - steps.settled > ahead)
+                steps.settle(true);
+            continue;
         }
-        open = k;
-        open_time = time;
-        open_flood = flood;
 
-        if (mode < 0) {
-            if (k == 1) write_time_series_header(*out.series, nsteps);
-            write_time_series_line(*out.series, static_cast<float>(time / 60.0), written.level,
-                                   written.velocity, params.alfa_f, params.alfa_e, written.hs,
-                                   written.tp);
-        }
-        write_schedule_complaint(params, out.console);
-        if (!work.full && k < nsteps && grid.threads() > 1) continue;
-
-        settle(time);
-        open = 0;
+        while (steps.settled < k - 1)
+            steps.settle(true);
+        steps.settle(false);
         if (report)
             report_block(*out.report, k, time, forcing.level, nx, ps, sc.dstar, sw->ucr[st.inflow],
                          st.c_inflow, params);

@@ -1,10 +1,10 @@
 // The profile row writer. A field is formed as a word of eight bytes, the
 // first character in the lowest byte: the value is scaled and rounded to an
-// integer as the record writer does, its digits are split out in lanes of
-// the word (halves, pairs, digits) all at once, and the leading zeros, the
-// sign and the point are put in by masks. A word ends at its field's end
-// and may reach into the blanks and the field before it, so the fields are
-// written from the last to the first. Values a word cannot show (too wide,
+// integer as the record writer does, and its characters come from tables
+// of four: the positions before the point (right-justified, with the sign)
+// and the point with the decimals. A word ends at its field's end and may
+// reach into the blanks and the field before it, so the fields are written
+// from the last to the first. Values a word cannot show (too wide,
 // negative in a field with no room for the sign, not finite) take the
 // general field writer, which writes exactly the field's characters.
 #include "report/profile_row.h"
@@ -38,53 +38,10 @@ constexpr uint64_t bytes_of(uint64_t v, int32_t lo, int32_t hi) {
     return w;
 }
 
-// The digits of a word of two 32-bit lanes, each below 10^4, as eight
-// bytes (0 to 9), the lower lane's first digit in the lowest byte: each
-// lane is split into two pairs of 16 bits (the hundreds by a multiply and
-// shift that is exact below 10^4), then each pair into two bytes (exact
-// below 100). Every product stays inside its lane.
-inline uint64_t lane_digits(uint64_t x) {
-    const uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007Full;
-    x = (x << 16) - hundreds * ((100ull << 16) - 1);
-    const uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000Full;
-    return (x << 8) - tens * ((10ull << 8) - 1);
-}
-
-constexpr bool lane_digits_exact() {
-    for (uint64_t v = 0; v < 10000; ++v) {
-        if (((v * 10486) >> 20) != v / 100) return false;
-        if (v < 100 && ((v * 103) >> 10) != v / 10) return false;
-    }
-    return true;
-}
-static_assert(lane_digits_exact());
-
-// The characters of a word of digits y (bytes 0 to 9) whose bytes up to
-// `last` are the positions before the point (up to the last, which is
-// always shown): the zeros before the first digit shown become blanks,
-// with the minus sign before that digit when `negative` is all ones; the
-// bytes above `last` and below `end` are digits, except the point at
-// `point` (when inside the word); bytes from `end` on are blanks.
-template <int32_t LAST, int32_t POINT, int32_t END>
-[[gnu::always_inline]] inline uint64_t word_characters(uint64_t y, uint64_t negative) {
-    // Bit 7 of a byte is set for every digit that is not zero and for the
-    // last position before the point; the lowest of them is the first
-    // digit shown.
-    constexpr uint64_t ADD = bytes_of(0x7F, 0, LAST) | bytes_of(0x80, LAST, LAST + 1);
-    constexpr uint64_t TOP = bytes_of(0x80, 0, LAST + 1);
-    const uint64_t shown = (y + ADD) & TOP;
-    const uint64_t first = (shown & (0 - shown)) >> 7; // 1 in the first byte shown
-    constexpr uint64_t DIGITS = bytes_of(0x10, 0, END) & ~bytes_of(0x10, POINT, POINT + 1);
-    constexpr uint64_t BASE = bytes_of(' ', 0, 8) | bytes_of('.' - ' ', POINT, POINT + 1);
-    // Blank | 0x10 | digit is the digit's character; blank | 0x0D is '-'.
-    const uint64_t sign = (first - (first >> 8)) & bytes_of('-' - ' ', 0, 8) & negative;
-    return y | BASE | (DIGITS & (0 - first)) | sign;
-}
-
-// The characters of the positions before the point, four of them, the
-// first in the lowest byte: entry q (below 10^4) is q right-justified in
-// blanks, entry 10^4 + q (q below 10^3) is -q. The last position always
-// shows a digit, a zero for a value below 1.
+// Four characters of the positions before the point, the first in the
+// lowest byte: entry q (below 10^4) is q right-justified in blanks, entry
+// 10^4 + q (q below 10^3) is -q. The last position always shows a digit,
+// a zero for a value below 1.
 inline constexpr int32_t NEGATIVE_WHOLE = 10000;
 constexpr std::array<uint32_t, NEGATIVE_WHOLE + 1000> whole_characters() {
     std::array<uint32_t, NEGATIVE_WHOLE + 1000> t{};
@@ -106,36 +63,43 @@ constexpr std::array<uint32_t, NEGATIVE_WHOLE + 1000> whole_characters() {
 }
 alignas(64) constexpr std::array<uint32_t, NEGATIVE_WHOLE + 1000> WHOLE = whole_characters();
 
-// The point and the D decimals of fraction r, the point in the lowest byte.
-template <int32_t D> constexpr std::array<uint32_t, power_of_ten(D)> fraction_characters() {
-    std::array<uint32_t, power_of_ten(D)> t{};
+// The last L digits of a fixed-point number whose last D are decimals, with
+// the point before those, the first character in the lowest byte (L = D
+// gives the point and the decimals, L = D + 1 the last whole digit too).
+template <int32_t L, int32_t D> constexpr std::array<uint32_t, power_of_ten(L)> tail_characters() {
+    std::array<uint32_t, power_of_ten(L)> t{};
     for (uint32_t r = 0; r < t.size(); ++r) {
-        uint32_t w = '.';
+        uint32_t w = 0;
         uint32_t v = r;
-        for (int32_t pos = D; pos >= 1; --pos) {
+        for (int32_t digit = L - 1; digit >= 0; --digit) {
+            const int32_t pos = digit + (digit >= L - D ? 1 : 0);
             w |= ('0' + v % 10) << (8 * pos);
             v /= 10;
         }
-        t[r] = w;
+        t[r] = w | uint32_t{'.'} << (8 * (L - D));
     }
     return t;
 }
-template <int32_t D>
-alignas(64) constexpr std::array<uint32_t, power_of_ten(D)> FRACTION = fraction_characters<D>();
+template <int32_t L, int32_t D>
+alignas(64) constexpr std::array<uint32_t, power_of_ten(L)> TAIL = tail_characters<L, D>();
+
+// The layouts a word holds: F = min(W, 8) characters in the word, of which
+// up to four before the point with up to three decimals, or five with up
+// to two. The first of nine characters is left to the blanks the row
+// starts with, so a word of a field of nine shows what fits in eight.
+template <int32_t W, int32_t D> constexpr int32_t WHOLE_POSITIONS = std::min(W, 8) - 1 - D;
+template <int32_t W, int32_t D>
+constexpr bool word_holds = D >= 1 && W >= D + 2 && W <= 9 &&
+                            ((D <= 3 && WHOLE_POSITIONS<W, D> <= 4) ||
+                             (D <= 2 && WHOLE_POSITIONS<W, D> == 5));
 
 // The word of a fixed-point field of width W with D decimals: its last
 // min(W, 8) characters in the top bytes; false when the value takes the
-// general route (every value of a field of another layout does). The first of nine characters is
-// left to the blanks the row starts with, so a word of a field of nine shows what fits in eight.
-template <int32_t W, int32_t D>
-constexpr bool word_holds = D >= 1 && D <= 6 && W >= D + 2 && W <= 9;
-
+// general route.
 template <int32_t W, int32_t D>
 [[gnu::always_inline]] inline bool fixed_word(float value, uint64_t& word) {
     static_assert(word_holds<W, D>);
-    constexpr int32_t F = std::min(W, 8); // characters in the word
-    constexpr int32_t WHOLE_POSITIONS = F - 1 - D;
-    constexpr int32_t POINT = 7 - D;
+    constexpr int32_t F = std::min(W, 8);
     // Scaled by 10^D the value is exact in double precision, and adding
     // 2^52 rounds it to an integer, ties to even, in the low bits of the sum.
     const double scaled =
@@ -149,31 +113,32 @@ template <int32_t W, int32_t D>
     // field of one position before the point has none (its zero is dropped
     // for the sign, the general route's business).
     constexpr uint32_t NEGATIVE_LIMIT =
-        WHOLE_POSITIONS >= 2 ? static_cast<uint32_t>(power_of_ten(F - 2)) : 0;
+        WHOLE_POSITIONS<W, D> >= 2 ? static_cast<uint32_t>(power_of_ten(F - 2)) : 0;
     if (negative != 0 && m >= NEGATIVE_LIMIT) return false;
-    if constexpr (D <= 3 && WHOLE_POSITIONS <= 4) {
-        // The positions before the point and the fraction from their
-        // tables; the bytes below the whole part's four are blanks.
+    if constexpr (WHOLE_POSITIONS<W, D> <= 4) {
+        // The four positions before the point, then the point and the
+        // decimals; blanks below.
         constexpr auto P = static_cast<uint32_t>(power_of_ten(D));
         const uint32_t q = m / P;
-        const uint32_t r = m - q * P;
         const uint64_t whole = WHOLE[q + (negative & NEGATIVE_WHOLE)];
-        const uint64_t fraction = FRACTION<D>[r];
-        word = (whole << (8 * (3 - D))) | (fraction << (8 * POINT)) | bytes_of(' ', 0, 3 - D);
+        const uint64_t fraction = TAIL<D, D>[m - q * P];
+        word = (whole << (8 * (3 - D))) | (fraction << (8 * (7 - D))) | bytes_of(' ', 0, 3 - D);
     } else {
-        // The eight digits of m, the first always zero, then the digits
-        // before the point moved down by a byte to make room for it.
-        const uint64_t q = m / 10000;
-        const uint64_t x = (uint64_t{m} << 32) - q * ((10000ull << 32) - 1);
-        const uint64_t g = lane_digits(x);
-        const uint64_t y =
-            ((g >> 8) & bytes_of(0xFF, 0, POINT)) | (g & bytes_of(0xFF, POINT + 1, 8));
-        word = word_characters<POINT - 1, POINT, 8>(y, uint64_t{0} - (negative & 1));
+        // Four positions of the digits before the last whole one (blanks
+        // when they are all zeros, the sign last), then the last whole
+        // digit, the point and the decimals.
+        constexpr auto P = static_cast<uint32_t>(power_of_ten(D + 1));
+        const uint32_t h = m / P;
+        const uint32_t blank = h == 0 ? 8 : 0;
+        const uint64_t head =
+            static_cast<uint32_t>(WHOLE[h + (negative & NEGATIVE_WHOLE)] << blank) | (blank << 2);
+        const uint64_t tail = TAIL<D + 1, D>[m - h * P];
+        word = (head << (8 * (2 - D))) | (tail << (8 * (6 - D))) | bytes_of(' ', 0, 2 - D);
     }
     return true;
 }
 
-// The word of the integer field of width W (at most 8) at the start of the
+// The word of the integer field of width W (4 to 8) at the start of the
 // row: its characters in the low bytes, blanks above; false for values the
 // general route writes.
 template <int32_t W>

@@ -77,7 +77,7 @@ template <class L> struct FlowAtPoint {
 template <class L> L current_angle(L ux, L um) {
     using namespace lane;
     L m = abs_(ux) / um;
-    m = select(m > 1.0f, L(1.0f), m);
+    m = min_(L(1.0f), m);
     return asin_(select(ux < 0.0f, -m, m)) / DEGRAD;
 }
 
@@ -111,7 +111,7 @@ DepthAtPoint<L> depth_terms_at(const StreamConstants& rc, const SweepStep& st, L
         const L k0h = d.h / st.lk;
         const L kh = k0h / pow_(1.0f - exp_(-pow_1_25_(k0h)), 0.4f);
         const L umax = st.pi_hs / (st.tp * sinh_(kh));
-        d.umax = select(umax > d.critical, d.critical, umax);
+        d.umax = min_(d.critical, umax);
     }
     return d;
 }
@@ -159,8 +159,7 @@ FlowAtPoint<L> flow_at(const StreamConstants& rc, const SweepStep& st, const Dep
     // The share of the sediment transport between the dry depth and the
     // sediment threshold depth; NaN depths give 0.
     const L share = (h - DRY_DEPTH) * (1.0f / (SEDIMENT_DEPTH - DRY_DEPTH));
-    L taper = select(share < 1.0f, share, L(1.0f));
-    taper = select(share > 0.0f, taper, L(0.0f));
+    const L taper = min_(max_(share, L(0.0f)), L(1.0f));
 
     const L umax = d.umax;
     const L ume = abs_(r * um) + rc.game_wave * umax;
@@ -171,7 +170,7 @@ FlowAtPoint<L> flow_at(const StreamConstants& rc, const SweepStep& st, const Dep
         // Wave friction factor, then the Shields parameter of the orbital
         // motion and the mean current together.
         const L e = exp_(-6.0f + 5.2f * pow_(st.tp * umax / rc.two_pi_d90, -0.19f));
-        const L fw = select(e < 0.3f, e, L(0.3f));
+        const L fw = min_(e, L(0.3f));
         const L uc = um / ci;
         theta = (0.5f * fw * (umax * umax) + uc * uc) / rc.theta_d;
     }

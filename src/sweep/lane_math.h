@@ -19,6 +19,15 @@ namespace braxlin::lane {
 inline float select(bool take_a, float a, float b) {
     return take_a ? a : b;
 }
+// The larger and the smaller of a and b: a where it is the larger (the
+// smaller), else b, so b where either is NaN. A clamp written with them
+// keeps its NaN case in the order of the arguments.
+inline float max_(float a, float b) {
+    return a > b ? a : b;
+}
+inline float min_(float a, float b) {
+    return a < b ? a : b;
+}
 inline float abs_(float x) {
     return std::fabs(x);
 }

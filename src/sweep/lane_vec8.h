@@ -79,6 +79,14 @@ inline int bits(Mask8 a) {
 inline Vec8 select(Mask8 take_a, Vec8 a, Vec8 b) {
     return Vec8(_mm256_blendv_ps(b.v, a.v, take_a.m));
 }
+// a where it is the larger (the smaller), else b: the order of the
+// operands of vmaxps and vminps, as the float lane's max_ and min_.
+inline Vec8 max_(Vec8 a, Vec8 b) {
+    return Vec8(_mm256_max_ps(a.v, b.v));
+}
+inline Vec8 min_(Vec8 a, Vec8 b) {
+    return Vec8(_mm256_min_ps(a.v, b.v));
+}
 inline Vec8 abs_(Vec8 x) {
     return Vec8(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), x.v));
 }
@@ -211,6 +219,12 @@ template <int K> struct Lanes {
     }
     friend Lanes select(Mask m, Lanes x, Lanes y) {
         return each<K>([](Mask8 c, Vec8 a, Vec8 b) { return select(c, a, b); }, m, x, y);
+    }
+    friend Lanes max_(Lanes x, Lanes y) {
+        return each<K>([](Vec8 a, Vec8 b) { return max_(a, b); }, x, y);
+    }
+    friend Lanes min_(Lanes x, Lanes y) {
+        return each<K>([](Vec8 a, Vec8 b) { return min_(a, b); }, x, y);
     }
     friend Lanes abs_(Lanes x) {
         return each<K>([](Vec8 a) { return abs_(a); }, x);

@@ -37,7 +37,7 @@ MudAtPoint<L> mud_transport_at(const StreamConstants& rc, const SweepStep& st,
     const L am = adapt_base * zm * (1.0f + 2.0f * zm);
 
     L excess = ume - rc.ucmud;
-    excess = select(excess > 0.0f, excess, L(0.0f));
+    excess = max_(excess, L(0.0f));
     // The equilibrium load tapers to 0 towards the dry depth.
     const L mlteq = st.s * pmud * rc.km * w * ume * excess * f.taper;
     // Without any effective velocity there is no equilibrium concentration.

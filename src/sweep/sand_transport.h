@@ -51,21 +51,21 @@ SandAtPoint<L> sand_transport_at(const StreamConstants& rc, const SweepStep& st,
         const L um_abs = abs_(um);
         const L sum = f.umax + um_abs;
         const L beta = select(sum > 0.0f, um_abs / sum, L(1.0f));
-        const L fm = select(pmud == 0.0f, L(1.0f), pow_(1.0f + pmud, rc.rncr));
+        // Without mud the power is exactly 1 (so also in the vector lane).
+        const L fm = pow_(1.0f + pmud, rc.rncr);
         ucr = (beta * (rc.ac * f.log_h + rc.bc) + (1.0f - beta) * st.ucrw) * fm;
     }
 
     // Mobility, kept positive so that its powers stay defined.
     L t = (f.ume - ucr) / rc.us;
-    t = select(t > 1e-6f, t, L(1e-6f));
+    t = max_(t, L(1e-6f));
 
     // Bed-slope factor: less transport up a slope along the current, more
     // down it; not at the inflow point.
     L v = 1.0f;
     if (rc.slope_on) {
         L vs = st.flood ? 1.0f - rc.gamsl10 * slope : 1.0f + rc.gamsl10 * slope;
-        vs = select(vs < 0.7f, L(0.7f), vs);
-        vs = select(vs > 1.1f, L(1.1f), vs);
+        vs = min_(L(1.1f), max_(L(0.7f), vs));
         v = select(inflow, L(1.0f), vs);
     }
 

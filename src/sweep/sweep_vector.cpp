@@ -116,11 +116,15 @@ inline void local_block(int32_t i, int32_t nx, const StreamConstants& rc, const 
     }
     // The regimes, eight points at a time: each point's bit of the masks
     // spread to its byte (POINT_DRY where dry, else POINT_SHALLOW where
-    // shallow, else POINT_DEEP, which is 0).
+    // shallow, else POINT_DEEP, which is 0); a block wholly deep is zeros.
     static_assert(POINT_DEEP == 0);
     const uint64_t dry = static_cast<uint64_t>(bits(f.dry));
     const uint64_t shallow = static_cast<uint64_t>(bits(f.shallow)) & ~dry;
     constexpr uint64_t BYTE_ONES = 0x0101010101010101ull;
+    if ((dry | shallow) == 0) {
+        std::memset(&sw.regime[i], POINT_DEEP, N);
+        return;
+    }
     for (int32_t n = 0; n < N; n += 8) {
         const uint64_t bytes = _pdep_u64((dry >> n) & 0xff, BYTE_ONES) * POINT_DRY |
                                _pdep_u64((shallow >> n) & 0xff, BYTE_ONES) * POINT_SHALLOW;

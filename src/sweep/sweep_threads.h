@@ -24,13 +24,14 @@ int32_t usable_processors();
 
 // The automatic choice (measured on one day of the benchmark decks, whole
 // program): threads pay from about AUTO_MIN_POINTS grid points (a step of
-// 1000 points takes about 20 us on one core, and the hand-overs between
-// threads cost a few microseconds per step: 1000 points ran no faster on 2,
-// 3, 4 or 8 threads than on one, 2001 points 1.5x faster on 4 to 8);
+// 1000 points takes about 20 us on one core; with the steps overlapping
+// across the segments, 1000 points ran 1.5x faster on 8 threads than on
+// one, 500 points no faster on 4 or 8, 100 points three times slower);
 // then AUTO_THREADS: past that, the carried loads pass through more
 // segments in every step than the shorter local passes save (on 10000
-// points 12 threads were no faster than 8, and 15 slower).
-inline constexpr int32_t AUTO_MIN_POINTS = 2000;
+// points 12 threads were no faster than 8, and much slower on a busy
+// machine).
+inline constexpr int32_t AUTO_MIN_POINTS = 1000;
 inline constexpr int32_t AUTO_THREADS = 8;
 
 // Segments are whole blocks of this many points (the last may be shorter):

@@ -60,15 +60,21 @@ template <int K> void store_lane(float* p, Lanes<K> x) {
     for (int k = 0; k < K; ++k)
         store8(p + 8 * k, x.part[k]);
 }
+// The inflow point's place in the lane (inflow - i) against the places
+// 8 k, ..., 8 k + 7 of part k: one comparison a part.
+inline Mask8 place_mask(__m256i place, int32_t k) {
+    const __m256i places =
+        _mm256_add_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(8 * k));
+    return Mask8{_mm256_castsi256_ps(_mm256_cmpeq_epi32(place, places))};
+}
 inline Mask8 inflow_mask(Vec8, int32_t i, int32_t inflow) {
-    const __m256i lane_index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    return Mask8{_mm256_castsi256_ps(_mm256_cmpeq_epi32(
-        _mm256_add_epi32(_mm256_set1_epi32(i), lane_index), _mm256_set1_epi32(inflow)))};
+    return place_mask(_mm256_set1_epi32(inflow - i), 0);
 }
 template <int K> MaskLanes<K> inflow_mask(Lanes<K>, int32_t i, int32_t inflow) {
+    const __m256i place = _mm256_set1_epi32(inflow - i);
     MaskLanes<K> m;
     for (int k = 0; k < K; ++k)
-        m.part[k] = inflow_mask(Vec8{}, i + 8 * k, inflow);
+        m.part[k] = place_mask(place, k);
     return m;
 }
 

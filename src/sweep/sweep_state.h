@@ -76,8 +76,10 @@ struct SweepScratch {
     // From the local pass to the carry pass, the report and the bed update.
     alignas(64) uint8_t regime[NPROFILE]; // POINT_DEEP, POINT_DRY or POINT_SHALLOW
     alignas(64) float ucr[NPROFILE];      // critical velocity of the sand bed (m/s)
-    alignas(64) float be[NPROFILE];       // equilibrium bed load (kg/s)
-    alignas(64) float b_keep[NPROFILE];   // carry factors of the scalar path (carry_pass.h)
+    // Equilibrium bed load (kg/s); the carry pass reads it at the inflow
+    // point only, and the vector path leaves it only there.
+    alignas(64) float be[NPROFILE];
+    alignas(64) float b_keep[NPROFILE]; // carry factors of the scalar path (carry_pass.h)
     alignas(64) float b_add[NPROFILE];
     alignas(64) float s_one[NPROFILE];
     alignas(64) float s_two[NPROFILE];

@@ -100,7 +100,9 @@ inline void local_block(int32_t i, int32_t nx, const StreamConstants& rc, const 
     store_lane(&ps.BSEFF[i], f.bseff);
     store_lane(&ps.SLTEQ[i], s.slteq);
     const CarryAt<V> c = carry_factors_at<FusedCarry>(rc, p);
-    store_lane(&sw.be[i], c.be);
+    // The carry pass reads the equilibrium bed load only at the inflow
+    // point, where it enters.
+    if (st.inflow >= i && st.inflow < i + N) store_lane(&sw.be[i], c.be);
     store_lane(&sw.b_keep[i], c.b_keep);
     store_lane(&sw.b_add[i], c.b_add);
     store_lane(&sw.s_one[i], c.s_one);

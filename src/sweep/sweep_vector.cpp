@@ -156,14 +156,19 @@ template <bool Full>
 __attribute__((flatten)) void local_range(int32_t lo, int32_t hi, int32_t nx,
                                           const StreamConstants& rc, const SweepStep& st,
                                           ProfileState& ps, SweepScratch& sw) {
+    // The constants as local copies: the blocks' stores of floats might
+    // otherwise reach them, so that every block would load and broadcast
+    // them again.
+    const StreamConstants rcl = rc;
+    const SweepStep stl = st;
     int32_t i = lo;
     for (; i + 16 <= hi; i += 24)
-        local_block<Full, Vec24>(i, nx, rc, st, ps, sw);
+        local_block<Full, Vec24>(i, nx, rcl, stl, ps, sw);
     if (i + 8 <= hi) {
-        local_block<Full, Vec16>(i, nx, rc, st, ps, sw);
+        local_block<Full, Vec16>(i, nx, rcl, stl, ps, sw);
         i += 16;
     }
-    if (i <= hi) local_block<Full, Vec8>(i, nx, rc, st, ps, sw);
+    if (i <= hi) local_block<Full, Vec8>(i, nx, rcl, stl, ps, sw);
 }
 
 inline CarryFactors factors_of(SweepScratch& sw) {

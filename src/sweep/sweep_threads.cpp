@@ -1,10 +1,12 @@
 // The thread count of a run: the request (set_thread_count or the
-// BRAXLIN_THREADS environment variable), the processors the process may use
-// and the grid size.
+// BRAXLIN_THREADS environment variable), the processors the process may use,
+// those other work keeps busy, and the grid size.
 #include "sweep/sweep_threads.h"
 
 #include <sched.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -51,6 +53,28 @@ int32_t usable_processors() {
     return n < 1 ? 1 : n;
 }
 
+int32_t busy_processors() {
+    // /proc/loadavg: the load averages of 1, 5 and 15 minutes, then the
+    // tasks running now / all tasks, then the last process id.
+    std::FILE* f = std::fopen("/proc/loadavg", "r");
+    if (f == nullptr) return 0;
+    double minute = 0.0;
+    long running = 0;
+    const int read = std::fscanf(f, "%lf %*f %*f %ld", &minute, &running);
+    std::fclose(f);
+    if (read != 2) return 0;
+    const double busy = std::max(std::ceil(minute), static_cast<double>(running - 1));
+    if (!(busy > 0.0)) return 0;
+    return static_cast<int32_t>(std::min(busy, 1.0e6));
+}
+
+int32_t automatic_thread_count(int32_t nx, int32_t usable, int32_t busy) {
+    if (nx < AUTO_MIN_POINTS) return 1;
+    const int32_t idle = usable - std::max(busy, 0);
+    if (idle < 2) return 1;
+    return std::min(AUTO_THREADS, idle);
+}
+
 int32_t threads_for_grid(int32_t nx) {
     const int32_t requested = requested_thread_count();
     int32_t n = 0;
@@ -59,9 +83,7 @@ int32_t threads_for_grid(int32_t nx) {
         const int32_t segments = (nx + MIN_SEGMENT_POINTS - 1) / MIN_SEGMENT_POINTS;
         if (n > segments) n = segments;
     } else {
-        n = nx < AUTO_MIN_POINTS ? 1 : AUTO_THREADS;
-        const int32_t cpus = usable_processors();
-        if (n > cpus) n = cpus;
+        n = automatic_thread_count(nx, usable_processors(), busy_processors());
     }
     if (n > MAX_THREADS) n = MAX_THREADS;
     return n < 1 ? 1 : n;

@@ -42,9 +42,23 @@ inline constexpr int32_t MIN_SEGMENT_POINTS = 8;
 // Upper bound on the threads of one run.
 inline constexpr int32_t MAX_THREADS = 64;
 
+// The processors other work keeps busy now: the larger of the number of
+// tasks running at this moment (this one not counted) and the load average
+// of the last minute, rounded up; 0 where the system does not tell.
+int32_t busy_processors();
+
+// The automatic count for a grid of nx points on `usable` processors of
+// which `busy` are kept busy by other work: one thread below
+// AUTO_MIN_POINTS points, else AUTO_THREADS, at most the processors left
+// idle, and one thread when fewer than two are. The threads of a run wait
+// for one another in every step, so a thread that has to share its
+// processor holds up all the others (a run on 8 threads of a machine
+// already full ran many times slower than on one).
+int32_t automatic_thread_count(int32_t nx, int32_t usable, int32_t busy);
+
 // The threads that sweep a grid of nx points: the requested count limited
-// by the segments the grid holds; automatic takes one thread below
-// AUTO_MIN_POINTS points, else AUTO_THREADS, at most the usable processors.
+// by the segments the grid holds, or the automatic count for the usable
+// processors and those other work keeps busy.
 int32_t threads_for_grid(int32_t nx);
 
 } // namespace braxlin

@@ -17,7 +17,7 @@
 #include <utility>
 
 #include "common/record_writer.h"
-#include "report/number_row.h"
+#include "report/fixed_field.h"
 
 namespace braxlin {
 

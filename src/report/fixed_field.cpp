@@ -1,20 +1,15 @@
-// The number row writer: a layout taken from an edit list once, and the
-// fields written straight into the record.
-#include "report/number_row.h"
+// The fixed-point field writer: the short route for finite values that fit
+// their field, the record writer for the rest.
+#include "report/fixed_field.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+
+#include "common/record_writer.h"
 
 namespace braxlin {
 
 namespace {
-
-[[noreturn]] void row_fault(const char* what) {
-    std::fprintf(stderr, "internal error: number row: %s\n", what);
-    std::abort();
-}
 
 constexpr double SCALE[10] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
 constexpr uint32_t POWER[10] = {1u,      10u,      100u,      1000u,      10000u,
@@ -136,53 +131,6 @@ char* put_fixed_field(char* p, float value, int32_t width, int32_t decimals) {
     put_blanks(p, width);
     fixed_field(p, value, width, decimals);
     return p + width;
-}
-
-NumberRow number_row(const EditList& list) {
-    NumberRow row;
-    int16_t blanks = 0;
-    for (int32_t k = 0; k < list.count; ++k) {
-        const EditItem& item = list.items[k];
-        if (item.kind == EditKind::blanks) {
-            blanks = static_cast<int16_t>(blanks + item.width);
-            continue;
-        }
-        if (item.kind != EditKind::integer && item.kind != EditKind::real)
-            row_fault("only I, F and X items");
-        if (item.kind == EditKind::integer && row.count > 0) row_fault("the integer comes first");
-        if (row.count >= NUMBER_ROW_CAPACITY) row_fault("too many fields");
-        NumberRowField& f = row.fields[row.count++];
-        f.blanks = blanks;
-        f.width = item.width;
-        f.decimals = item.decimals;
-        f.integer = item.kind == EditKind::integer;
-        row.length += blanks + item.width;
-        blanks = 0;
-    }
-    row.trailing_blanks = blanks;
-    row.length += blanks;
-    if (row.length > RECORD_CAPACITY) row_fault("record too long");
-    return row;
-}
-
-int32_t format_number_row(const NumberRow& row, int32_t integer, std::span<const float> reals,
-                          char* out) {
-    // The record starts as blanks; each field then writes its characters.
-    std::memset(out, ' ', static_cast<size_t>(row.length));
-    char* p = out;
-    size_t next = 0;
-    for (int32_t k = 0; k < row.count; ++k) {
-        const NumberRowField& f = row.fields[k];
-        p += f.blanks;
-        if (f.integer) {
-            put_integer(p, integer, f.width);
-        } else {
-            if (next >= reals.size()) row_fault("a value is missing");
-            fixed_field(p, reals[next++], f.width, f.decimals);
-        }
-        p += f.width;
-    }
-    return row.length;
 }
 
 } // namespace braxlin

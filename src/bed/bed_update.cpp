@@ -250,6 +250,20 @@ int32_t interior_to(int32_t nx, int32_t hi) {
     return hi > nx - 1 ? nx - 1 : hi;
 }
 
+// The interior points from..to of the part lo..hi that a bed update
+// changes (none when from > to); the end points of the grid in the part
+// keep a carry weight of 1 (FSAND).
+struct InteriorPoints {
+    int32_t from = 2;
+    int32_t to = 1;
+};
+InteriorPoints update_ends(int32_t nx, int32_t lo, int32_t hi, float* FSAND) {
+    if (nx < 1) return InteriorPoints{};
+    if (lo == 1) FSAND[1] = 1.0f;
+    if (hi == nx) FSAND[nx] = 1.0f;
+    return InteriorPoints{interior_from(lo), interior_to(nx, hi)};
+}
+
 } // namespace
 
 BedPartCheck check_bed_part(int32_t nx, int32_t lo, int32_t hi, float rhod, float deltat,
@@ -279,11 +293,7 @@ BedPartCheck check_bed_part(int32_t nx, int32_t lo, int32_t hi, float rhod, floa
 void bed_update_part(int32_t nx, int32_t lo, int32_t hi, float* NEWZB, const float* HARD,
                      float* FSAND, float* DSAND, float* DMUD, float* PMUD, const uint8_t* REGIME,
                      BedScratch faces) {
-    if (nx < 1) return;
-    if (lo == 1) FSAND[1] = 1.0f;
-    if (hi == nx) FSAND[nx] = 1.0f;
-    const int32_t from = interior_from(lo);
-    const int32_t to = interior_to(nx, hi);
+    const auto [from, to] = update_ends(nx, lo, hi, FSAND);
     if (from > to) return;
     int32_t done = 0;
     if (bed_vector_on())
@@ -299,11 +309,7 @@ void bed_update_along_current_part(int32_t nx, int32_t lo, int32_t hi, float rho
                                    const float* HARD, float* FSAND, const float* QSAND,
                                    const float* MLT, float* DSAND, float* DMUD, float* PMUD,
                                    const uint8_t* REGIME, const float* DEPTH) {
-    if (nx < 1) return;
-    if (lo == 1) FSAND[1] = 1.0f;
-    if (hi == nx) FSAND[nx] = 1.0f;
-    const int32_t from = interior_from(lo);
-    const int32_t to = interior_to(nx, hi);
+    const auto [from, to] = update_ends(nx, lo, hi, FSAND);
     if (from > to) return;
     const bool flood = velocity > 0.0f;
     const FaceInputs in{QSAND, MLT, DEPTH, REGIME, flood};

@@ -58,6 +58,9 @@ def complete_record(folder: str, deck_hash: str) -> dict | None:
             return None
     elif record["status"] == "done":
         return None
+    if record["status"] == "done" and record.get("netcdf") and not os.path.isfile(
+            os.path.join(folder, record["netcdf"])):
+        return None
     return record
 
 
@@ -87,7 +90,9 @@ def stop_message(stderr: str, status: int) -> str:
 
 def run_member(job: dict) -> dict:
     """Runs one member; job holds name, folder, deck_name, deck_text,
-    series (path or None), series_name, days, braxlin, hash, settings.
+    series (path or None), series_name, days, braxlin, hash, settings, and
+    netcdf (the name of the program's NetCDF file to record, or None) with
+    netcdf_every (its interval in seconds, or None for the report's times).
     Returns its record. Raises RuntimeError when the model did not end with
     exit status 0 or 1 (the task is then tried again)."""
     folder = job["folder"]
@@ -112,9 +117,18 @@ def run_member(job: dict) -> dict:
         try:
             # One model thread: the cluster already runs one member per core.
             env = dict(os.environ, BRAXLIN_THREADS=str(job.get("threads", 1)))
-            run = subprocess.run([job["braxlin"]], cwd=attempt, input=f"{project}\n{job['days']}\n",
-                                 capture_output=True, text=True, errors="replace", env=env,
-                                 preexec_fn=_die_with_parent)
+            if job.get("netcdf"):
+                # On the command line, which runs as the dialogue does and
+                # adds the program's own NetCDF file of the run.
+                command = [job["braxlin"], "--quiet", "--netcdf", job["netcdf"]]
+                if job.get("netcdf_every"):
+                    command += ["--netcdf-every", f"{job['netcdf_every']}s"]
+                command += [project, str(job["days"])]
+                answers = ""
+            else:
+                command, answers = [job["braxlin"]], f"{project}\n{job['days']}\n"
+            run = subprocess.run(command, cwd=attempt, input=answers, capture_output=True,
+                                 text=True, errors="replace", env=env, preexec_fn=_die_with_parent)
         except OSError as e:
             return {"name": job["name"], "hash": job["hash"], "status": "error",
                     "message": f"cannot run {job['braxlin']} ({e.strerror})", "run_time": 0.0,
@@ -124,6 +138,13 @@ def run_member(job: dict) -> dict:
             f.write(run.stdout)
             if run.stderr:
                 f.write(run.stderr)
+        if run.returncode == 2 and job.get("netcdf"):
+            # The command line was refused: the program cannot write NetCDF
+            # (built without it, or its library missing). Running again
+            # would not help.
+            return {"name": job["name"], "hash": job["hash"], "status": "error",
+                    "message": stop_message(run.stderr, run.returncode), "run_time": 0.0,
+                    "settings": job["settings"]}
         if run.returncode not in (0, 1):
             raise RuntimeError(f"member {job['name']}: the model ended with status "
                               f"{run.returncode}: {stop_message(run.stderr, run.returncode)}")
@@ -138,6 +159,7 @@ def run_member(job: dict) -> dict:
             "exit_status": run.returncode,
             "report": report,
             "report_sha256": "",
+            "netcdf": job.get("netcdf") or "",
             "settings": job["settings"],
             "worker": f"{socket.gethostname()}:{os.getpid()}",
         }

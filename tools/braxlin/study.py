@@ -69,7 +69,30 @@ def member_job(study: Study, member: Member, braxlin: str) -> dict:
         "braxlin": braxlin,
         "hash": member.hash,
         "settings": dict(member.values),
+        "netcdf": member_netcdf(member) if study.records_netcdf else None,
+        "netcdf_every": study.measured.netcdf_every if study.measured else None,
     }
+
+
+def member_netcdf(member: Member) -> str:
+    """The name of the program's NetCDF file in a member's folder."""
+    return os.path.splitext(os.path.basename(member.deck))[0] + ".nc"
+
+
+def member_scores(study: Study, member: Member, record: dict) -> dict[str, float]:
+    """The member's RMSE, bias and BSS against the study's survey (NaN for
+    a member without a finished run)."""
+    from .measured import METRICS
+    from .measured import member_scores as scores
+
+    nan = {k: float("nan") for k in METRICS}
+    if study.measured is None or record.get("status") != "done" or not record.get("netcdf"):
+        return nan
+    path = os.path.join(member_folder(study, member), record["netcdf"])
+    try:
+        return scores(path, study.measured.survey, study.measured.seconds)
+    except (OSError, KeyError, IndexError):
+        return nan
 
 
 @dataclass
@@ -221,8 +244,11 @@ BALANCE_KEYS = ("sedimentation", "erosion", "remains_inside", "out_in_boundaries
 
 def output_names(study: Study) -> dict[str, str]:
     base = os.path.join(study.output, study.name)
-    return {"netcdf": f"{base}.nc", "csv": f"{base}_summary.csv", "bed": f"{base}_bed.png",
-            "volumes": f"{base}_volumes.png"}
+    names = {"netcdf": f"{base}.nc", "csv": f"{base}_summary.csv", "bed": f"{base}_bed.png",
+             "volumes": f"{base}_volumes.png"}
+    if study.measured is not None:
+        names["measured"] = f"{base}_measured.png"
+    return names
 
 
 def _member_report(study: Study, member: Member, record: dict):
@@ -316,6 +342,13 @@ def study_dataset(study: Study, records: dict[str, dict], start_date=None):
     for k in BALANCE_KEYS:
         data[f"sediment_balance_{k}"] = ("member", np.array(balance[k], dtype=np.float64),
                                          {"units": "m3", "long_name": labels[k]})
+    if study.measured is not None:
+        from .measured import METRIC_NAMES, METRIC_UNITS, METRICS
+
+        got = [records.get(m.name, {}).get("scores") or {} for m in study.members]
+        for k in METRICS:
+            data[k] = ("member", np.array([g.get(k, np.nan) for g in got], dtype=np.float64),
+                       {"units": METRIC_UNITS[k], "long_name": METRIC_NAMES[k]})
     stamp = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
     data.attrs = {
         "Conventions": "CF-1.8",
@@ -353,6 +386,11 @@ def summary_rows(study: Study, records: dict[str, dict], data) -> list[dict]:
                 d = np.abs(newzb[valid[-1]] - zb[valid[-1]])
                 change = float(np.nanmax(d)) if np.isfinite(d).any() else np.nan
         row["max_bed_change_m"] = change
+        if study.measured is not None:
+            got = rec.get("scores") or {}
+            row["rmse_m"] = got.get("rmse", float("nan"))
+            row["bias_m"] = got.get("bias", float("nan"))
+            row["bss"] = got.get("bss", float("nan"))
         row["run_time_s"] = rec.get("run_time", float("nan"))
         row["message"] = rec.get("message", "") or ""
         rows.append(row)
@@ -381,13 +419,40 @@ def gather(study: Study, records: dict[str, dict], start_date=None) -> dict[str,
 
     names = output_names(study)
     os.makedirs(study.output, exist_ok=True)
+    if study.measured is not None:
+        for m in study.members:
+            if m.name in records:
+                records[m.name]["scores"] = member_scores(study, m, records[m.name])
     data = study_dataset(study, records, start_date)
     write_dataset(data, names["netcdf"])
     rows = summary_rows(study, records, data)
     write_summary_csv(rows, names["csv"])
     study_plots.plot_final_bed(study, data, names["bed"])
     study_plots.plot_volumes(study, rows, names["volumes"])
+    if study.measured is not None:
+        best = best_members(study, records)
+        study_plots.plot_against_survey(
+            study.measured, [(m.name, os.path.join(member_folder(study, m), records[m.name]["netcdf"]),
+                              records[m.name]["scores"]) for m in best],
+            names["measured"], f"{study.name}: the best members against the survey")
     return names
+
+
+def best_members(study: Study, records: dict[str, dict], count: int = 5) -> list[Member]:
+    """The members of highest BSS (lowest RMSE where BSS is missing), of
+    those with scores."""
+    import math
+
+    def scores(m):
+        return records.get(m.name, {}).get("scores") or {}
+
+    scored = [m for m in study.members if math.isfinite(scores(m).get("rmse", math.nan))]
+
+    def key(m):
+        bss = scores(m)["bss"]
+        return (-bss if math.isfinite(bss) else math.inf, scores(m)["rmse"])
+
+    return sorted(scored, key=key)[:count]
 
 
 def run_study(study: Study, braxlin: str | None = None, scheduler: str | None = None,

@@ -120,6 +120,7 @@ def main(argv: list[str] | None = None) -> int:
         r = records[m.name]
         if r["status"] != "done":
             print(f"  {m.name}: {r['status']}: {r.get('message', '')}")
-    for key in ("netcdf", "csv", "bed", "volumes"):
-        print(f"  {names[key]}")
+    for key in ("netcdf", "csv", "bed", "volumes", "measured"):
+        if key in names:
+            print(f"  {names[key]}")
     return 0 if counts["done"] == len(study.members) else 1

@@ -24,6 +24,14 @@ study, checked against the program's keyword table.
     seed = 7
     d50 = [0.0002, 0.0004]
 
+    [measured]                    # a survey to score every member against
+    profile = "survey.csv"        # columns x and z (bed level, m, positive upward)
+    day = 30                      # the model day of the survey (default: the end of the run)
+
+    [calibrate]                   # fit settings to the survey instead of listing members
+    trials = 40
+    d50 = [0.00015, 0.0005]
+
 Every problem is refused with one line that names the file and the place
 (the table and key)."""
 
@@ -38,10 +46,12 @@ from dataclasses import dataclass, field
 
 from .deck import DeckError, deck_settings, deck_text, range_warning, series_file_name, value_text
 from .keywords import KeywordTable
+from .measured import Survey, SurveyError, profile_extent, read_survey, record_interval
 
 TOP_KEYS = {"deck", "days", "series", "output", "braxlin", "name", "set", "grid", "member",
-            "sample"}
+            "sample", "measured", "calibrate"}
 MEMBER_KEYS = {"name", "deck"}
+MEASURED_KEYS = {"profile", "day"}
 NAME_RE = re.compile(r"^[A-Za-z0-9][A-Za-z0-9._-]*$")
 
 
@@ -63,6 +73,24 @@ class Member:
 
 
 @dataclass
+class Measured:
+    """The survey every member is scored against, and its model time."""
+
+    survey: Survey
+    day: float | None  # None: the end of the run
+
+    @property
+    def seconds(self) -> float | None:
+        return None if self.day is None else self.day * 86400.0
+
+    @property
+    def netcdf_every(self) -> int | None:
+        """The members' recording interval (s) that holds a record at the
+        survey's time; None: the report's times, which end with the run."""
+        return None if self.day is None else record_interval(self.seconds)
+
+
+@dataclass
 class Study:
     path: str
     name: str
@@ -74,6 +102,16 @@ class Study:
     varied: list[str]  # the keywords that differ between members, in file order
     warnings: list[str] = field(default_factory=list)
     units: dict = field(default_factory=dict)  # keyword -> its unit
+    measured: Measured | None = None
+    calibrate: dict | None = None  # the [calibrate] table as given (checked by calibrate.py)
+    common: dict = field(default_factory=dict)  # the [set] settings
+    table: KeywordTable | None = None
+    series: str | None = None  # the series file given by the study file
+
+    @property
+    def records_netcdf(self) -> bool:
+        """Whether the members record the program's own NetCDF file."""
+        return self.measured is not None
 
     @property
     def deck_id(self) -> str:
@@ -250,9 +288,25 @@ def load_study(path: str, table: KeywordTable, output: str | None = None) -> Stu
             continue
         varied.append(k)
 
+    calibrate = data.get("calibrate")
+    if calibrate is not None:
+        if not isinstance(calibrate, dict):
+            raise StudyError(_place(path, "calibrate: a table [calibrate]"))
+        for key in ("grid", "member", "sample"):
+            if key in data:
+                raise StudyError(_place(path, f"[calibrate]: a calibration chooses its members "
+                                              f"itself; leave out [{key}]"))
+        if "measured" not in data:
+            raise StudyError(_place(path, "[calibrate]: no [measured] survey to calibrate "
+                                          "against"))
+        result = []
     study = Study(path=path, name=name, deck=deck, days=days, output=out, braxlin=braxlin,
                   members=result, varied=varied, warnings=warnings,
-                  units={k: table[k].unit for k in varied})
+                  units={k: table[k].unit for k in varied}, calibrate=calibrate, common=common,
+                  table=table, series=series)
+    if "measured" in data:
+        study.measured = _measured(path, here, data["measured"], days,
+                                   [m.deck for m in result] or [deck])
     for m in result:
         _prepare(study, m, table, series)
     # A member that does not set a varied keyword runs with its deck's
@@ -267,6 +321,50 @@ def load_study(path: str, table: KeywordTable, output: str | None = None) -> Stu
         for k in varied:
             m.values[k] = m.settings.get(k, decks[m.deck].get(k, table[k].default))
     return study
+
+
+def _measured(path: str, here: str, table, days: int, decks: list[str]) -> Measured:
+    if not isinstance(table, dict):
+        raise StudyError(_place(path, "measured: a table [measured] with profile = \"FILE.csv\""))
+    for key in table:
+        if key not in MEASURED_KEYS:
+            raise StudyError(_place(path, f"[measured] '{key}' is not a setting of the survey "
+                                          f"(settings: {', '.join(sorted(MEASURED_KEYS))})"))
+    profile = table.get("profile")
+    if not isinstance(profile, str):
+        raise StudyError(_place(path, "[measured] profile: the survey's CSV file in quotes"))
+    day = table.get("day")
+    if day is not None:
+        if isinstance(day, bool) or not isinstance(day, (int, float)):
+            raise StudyError(_place(path, "[measured] day: the model day of the survey, a number"))
+        if not 0 < day <= abs(days):
+            raise StudyError(_place(path, f"[measured] day: {day} is not a day of the run "
+                                          f"(after 0, at most {abs(days)})"))
+        day = float(day)
+    # The survey must lie on every member's grid; the shortest one counts.
+    extent, shortest = None, None
+    for d in dict.fromkeys(decks):
+        try:
+            e = profile_extent(_read_text(d))
+        except OSError:
+            e = None
+        if e is not None and (extent is None or e[1] < extent[1]):
+            extent, shortest = e, d
+    where = f"the profile of {os.path.basename(shortest)}" if shortest else "the profile"
+    try:
+        survey = read_survey(_resolve(here, profile), extent, where)
+    except SurveyError as e:
+        raise StudyError(_place(path, f"[measured] {e}")) from None
+    return Measured(survey=survey, day=day)
+
+
+def make_member(study: Study, name: str, settings: dict, origin: str = "calibrate") -> Member:
+    """A member of the study's base deck with the [set] settings and these
+    (a calibration's trial), with its deck text and hash."""
+    member = Member(name=name, settings={**study.common, **settings}, deck=study.deck,
+                    origin=origin, values=dict(settings))
+    _prepare(study, member, study.table, study.series)
+    return member
 
 
 def _prepare(study: Study, member: Member, table: KeywordTable, series: str | None) -> None:
@@ -294,4 +392,8 @@ def _prepare(study: Study, member: Member, table: KeywordTable, series: str | No
     if member.series:
         with open(member.series, "rb") as f:
             h.update(f.read())
+    if study.records_netcdf:
+        # The record of the program's NetCDF file is part of the run.
+        every = study.measured.netcdf_every if study.measured else None
+        h.update(b"\0netcdf every=%d\0" % (every or 0))
     member.hash = h.hexdigest()

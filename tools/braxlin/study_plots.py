@@ -122,3 +122,35 @@ def plot_volumes(study, rows: list[dict], path: str) -> None:
     fig.suptitle(f"{study.name}: final sedimentation and erosion volumes of {len(done)} members "
                  "(lines: median)")
     _save(fig, path)
+
+
+def plot_against_survey(measured, members, path: str, title: str) -> None:
+    """The survey's points over the initial bed and the bed of each of the
+    given members at the survey's time; members: (name, NetCDF file of its
+    run, its scores), best first."""
+    from .measured import survey_bed
+
+    fig = plt.figure(figsize=FIGSIZE_IN, dpi=DPI, layout="constrained")
+    ax = fig.add_subplot()
+    initial = None
+    colours = plt.cm.viridis(np.linspace(0.0, 0.85, max(len(members), 1)))
+    for (name, nc, scores), colour in zip(members, colours):
+        x, bed, initial_bed = survey_bed(nc, measured.seconds)
+        if initial is None:
+            initial = (x, initial_bed)
+        ax.plot(x, bed, color=colour, linewidth=1.6,
+                label=f"{name}: BSS {scores['bss']:.3f}, RMSE {scores['rmse']:.3f} m")
+    if initial is not None:
+        ax.plot(*initial, color="black", linestyle="--", linewidth=1.4, label="initial bed ZB")
+    ax.plot(measured.survey.x, measured.survey.z, "o", color="#b2182b", markersize=4,
+            label="survey")
+    if not members:
+        ax.text(0.5, 0.5, "no member has a finished run", ha="center", va="center",
+                transform=ax.transAxes)
+    when = "at the end of the run" if measured.day is None else f"on day {measured.day:g}"
+    ax.set_title(f"{title} ({when})")
+    ax.set_xlabel("X along the profile (m)")
+    ax.set_ylabel("bed level (m, positive upward)")
+    ax.grid(True, alpha=0.3)
+    ax.legend(loc="best", fontsize="small")
+    _save(fig, path)

@@ -112,6 +112,8 @@ def test_grid_study_on_the_embedded_cluster(clean_run, tmp_path):
     with open(output / "grid_summary.csv", newline="") as f:
         rows = list(csv.DictReader(f))
     assert [r["member"] for r in rows] == members and {r["status"] for r in rows} == {"done"}
+    # Without a survey there are no scores.
+    assert not {"rmse_m", "bias_m", "bss"} & set(rows[0]) and "bss" not in ds
     for r in rows:
         report = read_report(output / r["member"] / "dune1.out")
         assert float(r["volume_change_m3"]) == report.balance["remains_inside"]

@@ -2,9 +2,9 @@
 #include "bed/bed_stability.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "bed/bed_faces.h"
+#include "model/messages.h"
 #include "sweep/sweep_state.h"
 
 namespace braxlin {
@@ -52,22 +52,9 @@ BedStepCheck check_bed_step_part(int32_t nx, int32_t lo, int32_t hi, float rhod,
     return check;
 }
 
-std::string unstable_step_message(double t, const BedStepCheck& check, const float* X) {
-    char text[256];
-    if (check.courant)
-        std::snprintf(text, sizeof text,
-                      "unstable bed at model time %.0f s, point %d (X = %.2f m): morphological "
-                      "Courant number %.4g (at most %.3g); lower deltat",
-                      t, check.point, static_cast<double>(X[check.point]),
-                      static_cast<double>(check.value),
-                      static_cast<double>(MAX_MORPHOLOGICAL_COURANT));
-    else
-        std::snprintf(text, sizeof text,
-                      "unstable bed at model time %.0f s, point %d (X = %.2f m): the step would "
-                      "change the bed by %.4g of the water depth (at most %.3g); lower deltat",
-                      t, check.point, static_cast<double>(X[check.point]),
-                      static_cast<double>(check.value), static_cast<double>(MAX_BED_CHANGE));
-    return text;
+RunStop unstable_step_stop(double t, const BedStepCheck& check, const float* X) {
+    return msg::unstable_bed(t, check.point, X[check.point], check.courant, check.value,
+                             check.courant ? MAX_MORPHOLOGICAL_COURANT : MAX_BED_CHANGE);
 }
 
 } // namespace braxlin

@@ -5,11 +5,10 @@
 // before the bed update and stops the run at the first unsound one.
 #pragma once
 
+#include "bed/bed_faces.h"
+#include "common/run_stop.h"
 #include <cmath>
 #include <cstdint>
-#include <string>
-
-#include "bed/bed_faces.h"
 
 namespace braxlin {
 
@@ -82,8 +81,8 @@ BedStepCheck check_bed_step_part(int32_t nx, int32_t lo, int32_t hi, float rhod,
                                  const float* QSAND, const float* MLT, const uint8_t* REGIME,
                                  const float* DEPTH);
 
-// The one line of the stop: the model time t (s), the point and its X, the
-// value and the remedy.
-std::string unstable_step_message(double t, const BedStepCheck& check, const float* X);
+// The stop of an unsound step at model time t (s): its line names the
+// point and its X, the value and its limit, and the remedy.
+RunStop unstable_step_stop(double t, const BedStepCheck& check, const float* X);
 
 } // namespace braxlin

@@ -1,10 +1,15 @@
-// Stops of the run: building the console line of a stop or a read error.
+// Stops of the run: throwing a stop, and the console lines of the file
+// layer's read and write errors.
 #include "common/run_stop.h"
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
 
 namespace braxlin {
 
-void stop_run(std::string_view message) {
-    throw RunStop{std::string(message)};
+void stop_run(RunStop stop) {
+    throw std::move(stop);
 }
 
 void stop_read_error(std::string_view source, int32_t line, std::string_view what) {
@@ -16,7 +21,15 @@ void stop_read_error(std::string_view source, int32_t line, std::string_view wha
     }
     text += ": ";
     text += what;
-    throw RunStop{std::move(text)};
+    throw RunStop{READ_ERROR_STOP, std::move(text)};
+}
+
+void stop_write_error(std::string_view file, int error) {
+    std::string text = "cannot write ";
+    text += file;
+    text += ": ";
+    text += std::strerror(error != 0 ? error : EIO);
+    throw RunStop{WRITE_ERROR_STOP, std::move(text)};
 }
 
 } // namespace braxlin

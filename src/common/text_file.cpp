@@ -3,7 +3,6 @@
 #include "common/text_file.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -16,10 +15,6 @@ namespace braxlin {
 namespace {
 
 constexpr size_t OUTPUT_BUFFER = size_t{1} << 16;
-
-[[noreturn]] void stop_on_write_error(const OutputFile& f, int error) {
-    stop_run("cannot write " + f.name + ": " + std::strerror(error != 0 ? error : EIO));
-}
 
 bool same_inode(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -158,35 +153,37 @@ bool open_output(OutputFile& f, const std::string& name) {
 
 void write_line(OutputFile& f, std::string_view text) {
     if (f.fp == nullptr) return;
-    // The program has one thread: the stream needs no lock per line.
+    // Files are written only by the thread that runs the program (the grid
+    // threads compute and write nothing), so the stream needs no lock per
+    // line.
     if (fwrite_unlocked(text.data(), 1, text.size(), f.fp) != text.size() ||
         putc_unlocked('\n', f.fp) == EOF)
-        stop_on_write_error(f, errno);
+        stop_write_error(f.name, errno);
 }
 
 void write_text(OutputFile& f, std::string_view text) {
     if (f.fp == nullptr) return;
     if (fwrite_unlocked(text.data(), 1, text.size(), f.fp) != text.size())
-        stop_on_write_error(f, errno);
+        stop_write_error(f.name, errno);
 }
 
 void write_block(OutputFile& f, std::string_view text) {
     if (f.fp == nullptr) return;
     // What the stream holds goes first; the block then goes to the file in
     // write calls of its own, without a copy into the stream's buffer.
-    if (fflush_unlocked(f.fp) != 0) stop_on_write_error(f, errno);
+    if (fflush_unlocked(f.fp) != 0) stop_write_error(f.name, errno);
     const int fd = fileno_unlocked(f.fp);
     while (!text.empty()) {
         const ssize_t n = ::write(fd, text.data(), text.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) stop_on_write_error(f, n < 0 ? errno : EIO);
+        if (n <= 0) stop_write_error(f.name, n < 0 ? errno : EIO);
         text.remove_prefix(static_cast<size_t>(n));
     }
 }
 
 void flush_output(OutputFile& f) {
     if (f.fp == nullptr) return;
-    if (std::fflush(f.fp) != 0 || std::ferror(f.fp) != 0) stop_on_write_error(f, errno);
+    if (std::fflush(f.fp) != 0 || std::ferror(f.fp) != 0) stop_write_error(f.name, errno);
 }
 
 void finish_output(OutputFile& f) {
@@ -202,7 +199,7 @@ void finish_output(OutputFile& f) {
     const bool closed = std::fclose(f.fp) == 0;
     if (error == 0) error = errno;
     f.fp = nullptr;
-    if (!written || !closed) stop_on_write_error(f, error);
+    if (!written || !closed) stop_write_error(f.name, error);
 }
 
 void close_output(OutputFile& f) {

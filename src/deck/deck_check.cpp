@@ -101,12 +101,13 @@ struct Checker {
 bool load_deck(Checker& c) {
     const FileKind kind = file_kind(c.deck_name);
     if (kind != FileKind::regular) {
-        c.unreadable(c.deck_name,
-                     kind == FileKind::missing ? msg::INPUT_MISSING : msg::INPUT_NOT_REGULAR);
+        c.unreadable(
+            c.deck_name,
+            (kind == FileKind::missing ? msg::input_missing() : msg::input_not_regular()).message);
         return false;
     }
     if (!open_input(c.deck, c.deck_name)) {
-        c.unreadable(c.deck_name, "cannot open input file " + c.deck_name);
+        c.unreadable(c.deck_name, msg::input_not_opened(c.deck_name).message);
         return false;
     }
     try {
@@ -131,9 +132,8 @@ void check_entries(Checker& c, const KeywordSectionLayout& layout) {
     for (const int32_t k : {KW_HSA, KW_TSA, KW_NWAV}) {
         if (c.count(k) <= WAVE_CLASS_CAPACITY) continue;
         c.add(c.given_on[k],
-              msg::KEYWORD_LIST_TOO_LONG + std::string(keyword_info(k).name) + ": " +
-                  std::to_string(c.count(k)) + " given, room for " +
-                  std::to_string(WAVE_CLASS_CAPACITY),
+              msg::keyword_list_too_long(keyword_info(k).name, c.count(k), WAVE_CLASS_CAPACITY)
+                  .message,
               FindingLevel::refuse);
     }
 }
@@ -153,16 +153,16 @@ void check_keyword_section(Checker& c) {
         c.values_read = true;
         break;
     case IRET_TOO_MANY_SKIPPED:
-        c.add(0, msg::KEYWORD_TOO_MANY_SKIPPED, FindingLevel::refuse);
+        c.add(0, msg::keyword_too_many_skipped().message, FindingLevel::refuse);
         break;
     case IRET_INT_STORE_FULL:
-        c.add(0, msg::KEYWORD_INT_STORE_FULL, FindingLevel::refuse);
+        c.add(0, msg::keyword_int_store_full().message, FindingLevel::refuse);
         break;
     case IRET_REAL_STORE_FULL:
-        c.add(0, msg::KEYWORD_REAL_STORE_FULL, FindingLevel::refuse);
+        c.add(0, msg::keyword_real_store_full().message, FindingLevel::refuse);
         break;
     default:
-        c.add(0, "keyword section: reader status " + std::to_string(iret), FindingLevel::refuse);
+        c.add(0, msg::keyword_reader_status(iret), FindingLevel::refuse);
         break;
     }
 
@@ -207,11 +207,10 @@ void check_traject_table(Checker& c) {
         genblk(*c.traject, c.mud_flag, NMAX, c.nx, *c.grid);
         c.grid_built = true;
     } catch (const RunStop& stop) {
-        std::string message = stop.message;
-        if (message == msg::GRID_TOO_LARGE)
-            message += " (the grid would hold " + std::to_string(c.nx) + " points, at most " +
-                       std::to_string(NMAX) + ")";
-        c.add(0, message, FindingLevel::refuse);
+        c.add(0,
+              stop.kind == StopKind::grid_too_large ? msg::grid_too_large_holding(c.nx, NMAX)
+                                                    : stop.message,
+              FindingLevel::refuse);
     }
 }
 
@@ -225,7 +224,7 @@ void check_time_series(Checker& c) {
     try {
         name = find_series_name(c.deck, &line);
     } catch (const RunStop& stop) {
-        if (stop.message == msg::SERIES_NAME_MISSING)
+        if (stop.kind == StopKind::series_name_missing)
             c.add(0, stop.message, FindingLevel::refuse);
         else
             c.unreadable(c.deck_name, stop.message);
@@ -237,21 +236,21 @@ void check_time_series(Checker& c) {
 
     if (mode < 0) {
         if (same_file(path, c.deck_name))
-            c.add(line, msg::SERIES_FILE_IS_DECK + name, FindingLevel::refuse);
+            c.add(line, msg::series_file_is_deck(name).message, FindingLevel::refuse);
         return;
     }
     const FileKind kind = file_kind(path);
     if (kind != FileKind::regular) {
         c.add(line,
-              kind == FileKind::missing ? std::string(msg::SERIES_FILE_MISSING) + ": " + path
-                                        : msg::SERIES_FILE_NOT_REGULAR + path,
+              kind == FileKind::missing ? msg::series_file_missing_at(path)
+                                        : msg::series_file_not_regular(path).message,
               FindingLevel::refuse);
         return;
     }
     SeriesFile file;
     file.mode = 1;
     if (!open_input(file.in, path)) {
-        c.add(line, msg::SERIES_FILE_NOT_OPENED + path, FindingLevel::refuse);
+        c.add(line, msg::series_file_not_opened(path).message, FindingLevel::refuse);
         return;
     }
     auto series = std::make_unique<ForcingSeries>();

@@ -150,7 +150,7 @@ void split_section(InputFile& deck, const KeywordTable& table, Section& s) {
         start_entry(s.entries[s.count]);
         s.entries[s.count].start_line = deck.line_no;
     }
-    stop_run(msg::KEYWORD_SECTION_TOO_LONG);
+    stop_run(msg::keyword_section_too_long());
 }
 
 // Adds an entry holding the default of every keyword the deck left out; a
@@ -158,7 +158,7 @@ void split_section(InputFile& deck, const KeywordTable& table, Section& s) {
 void add_defaults(KeywordTable& table, Section& s) {
     for (int32_t k = 1; k <= table.count; ++k) {
         if (s.seen[k]) continue;
-        if (s.count == KEYWORD_CAPACITY) stop_run(msg::KEYWORD_TOO_MANY_ENTRIES);
+        if (s.count == KEYWORD_CAPACITY) stop_run(msg::keyword_too_many_entries());
         ++s.count;
         Entry& e = s.entries[s.count];
         start_entry(e);
@@ -184,10 +184,7 @@ bool read_entry(const Entry& e, const InputFile& deck, KeywordTable& table, Keyw
     const int32_t k = e.index < 0 ? -e.index : e.index;
     const std::string name = trimmed_name(e.name);
     if (e.overflow) {
-        std::string line = msg::KEYWORD_VALUE_TOO_LONG;
-        line += name;
-        line += " (line " + std::to_string(e.line_no) + ")";
-        stop_run(line);
+        stop_run(msg::keyword_value_too_long(name, e.line_no));
     }
     // A comment asterisk directly after a value stays in the value text;
     // it ends the number like a blank.

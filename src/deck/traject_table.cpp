@@ -25,9 +25,9 @@ std::string number_text(float v) {
 // A fault of the table: a finding when the caller collects them, otherwise
 // the stop of the run with the same line.
 void table_fault(std::vector<Finding>* findings, const std::string& deck, int32_t line,
-                 std::string message) {
-    Finding f{deck, line, std::move(message), FindingLevel::refuse};
-    if (findings == nullptr) stop_run(finding_text(f));
+                 RunStop fault) {
+    Finding f{deck, line, std::move(fault.message), FindingLevel::refuse};
+    if (findings == nullptr) stop_run({fault.kind, finding_text(f)});
     findings->push_back(std::move(f));
 }
 
@@ -39,9 +39,9 @@ bool adjust_spacings(TrajectTable& t, const std::string& deck, std::vector<Findi
         const float start = k == 1 ? 0.0f : t.x_end[k - 1];
         const float length = t.x_end[k] - start;
         if (!(length > 0.0f)) {
-            table_fault(findings, deck, t.line[k + 1],
-                        msg::TRAJECT_X_NOT_INCREASING + std::to_string(k + 1) + " (x = " +
-                            number_text(t.x_end[k]) + " m after " + number_text(start) + " m)");
+            table_fault(
+                findings, deck, t.line[k + 1],
+                msg::traject_x_not_increasing(k + 1, number_text(t.x_end[k]), number_text(start)));
             usable = false;
             continue;
         }
@@ -49,9 +49,7 @@ bool adjust_spacings(TrajectTable& t, const std::string& deck, std::vector<Findi
         const float cells = length / t.spacing[k] + 0.5001f;
         if (!(cells >= 1.0f)) {
             table_fault(findings, deck, t.line[k],
-                        msg::TRAJECT_NO_CELL + std::to_string(k) + " and " + std::to_string(k + 1) +
-                            " (length " + number_text(length) + " m, spacing " +
-                            number_text(t.spacing[k]) + " m)");
+                        msg::traject_no_cell(k, number_text(length), number_text(t.spacing[k])));
             usable = false;
             continue;
         }
@@ -64,8 +62,8 @@ bool adjust_spacings(TrajectTable& t, const std::string& deck, std::vector<Findi
 
 bool read_traject_table(InputFile& deck, TrajectTable& t, std::vector<Finding>* findings) {
     if (!find_section(deck, "<tab_1")) {
-        if (findings == nullptr) stop_run(msg::TRAJECT_MISSING);
-        findings->push_back({deck.name, 0, msg::TRAJECT_MISSING, FindingLevel::refuse});
+        if (findings == nullptr) stop_run(msg::traject_missing());
+        findings->push_back({deck.name, 0, msg::traject_missing().message, FindingLevel::refuse});
         return false;
     }
 
@@ -73,7 +71,7 @@ bool read_traject_table(InputFile& deck, TrajectTable& t, std::vector<Finding>* 
     begin_read(c, deck);
     const int32_t n = read_integer(c);
     if (n < 2 || n > NTRAJECT) {
-        table_fault(findings, deck.name, c.line_no, msg::TRAJECT_ROW_COUNT + std::to_string(n));
+        table_fault(findings, deck.name, c.line_no, msg::traject_row_count(n));
         return false;
     }
     // The line after the count holds column headings, whatever they are.

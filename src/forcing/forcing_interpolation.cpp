@@ -42,7 +42,7 @@ ForcingSample sample_forcing(ForcingLookup& lookup, int32_t step, int32_t n, flo
             k = 1;
             const float next_start = start + series.time[n];
             // A cycle too short to move the offset would repeat forever.
-            if (next_start == start) stop_run(msg::SERIES_CYCLE_TOO_SHORT);
+            if (next_start == start) stop_run(msg::series_cycle_too_short());
             start = next_start;
         }
     }

@@ -36,14 +36,14 @@ bool next_value_on_lines(FreeFormatCursor& c, InputFile& in) {
 // Reads one value of a data line; the end of the file stops the run as a
 // series shorter than announced.
 float read_data_value(FreeFormatCursor& c, InputFile& in) {
-    if (!next_value_on_lines(c, in)) stop_run(msg::SERIES_TOO_SHORT);
+    if (!next_value_on_lines(c, in)) stop_run(msg::series_too_short());
     return read_real(c);
 }
 
 } // namespace
 
 std::string find_series_name(InputFile& deck, int32_t* line) {
-    if (!find_section(deck, "<tab_2")) stop_run(msg::SERIES_NAME_MISSING);
+    if (!find_section(deck, "<tab_2")) stop_run(msg::series_name_missing());
     // A free-format read passes over empty lines; the end of the deck here
     // is a read error.
     FreeFormatCursor cursor;
@@ -62,9 +62,9 @@ void open_time_series_file(InputFile& deck, int32_t forcing_mode, SeriesFile& se
     const std::string name = find_series_name(deck);
     if (series.mode > 0) {
         const FileKind kind = file_kind(name);
-        if (kind == FileKind::missing) stop_run(msg::SERIES_FILE_MISSING);
-        if (kind != FileKind::regular) stop_run(std::string(msg::SERIES_FILE_NOT_REGULAR) + name);
-        if (!open_input(series.in, name)) stop_run(std::string(msg::SERIES_FILE_NOT_OPENED) + name);
+        if (kind == FileKind::missing) stop_run(msg::series_file_missing());
+        if (kind != FileKind::regular) stop_run(msg::series_file_not_regular(name));
+        if (!open_input(series.in, name)) stop_run(msg::series_file_not_opened(name));
     } else if (series.mode < 0) {
         // The file is taken (and locked) now, but replaced only when the
         // time loop starts, so that a stop of the set-up (a grid too large,
@@ -76,13 +76,12 @@ void open_time_series_file(InputFile& deck, int32_t forcing_mode, SeriesFile& se
         case LockResult::ok:
             break;
         case LockResult::in_use:
-            stop_run(std::string(msg::SERIES_FILE_IN_USE) + name);
+            stop_run(msg::series_file_in_use(name));
         case LockResult::same_file:
-            stop_run(
-                std::string(same_as == 0 ? msg::SERIES_FILE_IS_DECK : msg::SERIES_FILE_IS_REPORT) +
-                name);
+            stop_run(same_as == 0 ? msg::series_file_is_deck(name)
+                                  : msg::series_file_is_report(name));
         case LockResult::cannot_open:
-            stop_run(std::string(msg::SERIES_FILE_NOT_CREATED) + name);
+            stop_run(msg::series_file_not_created(name));
         }
     }
 }
@@ -92,9 +91,8 @@ void create_time_series_file(SeriesFile& series) {
     // Without a file taken at set-up (a caller that names the file itself)
     // it is taken here.
     if (series.out.fd < 0 && lock_output(series.out, series.out.name, {}) != LockResult::ok)
-        stop_run(std::string(msg::SERIES_FILE_NOT_CREATED) + series.out.name);
-    if (!start_output(series.out))
-        stop_run(std::string(msg::SERIES_FILE_NOT_CREATED) + series.out.name);
+        stop_run(msg::series_file_not_created(series.out.name));
+    if (!start_output(series.out)) stop_run(msg::series_file_not_created(series.out.name));
 }
 
 int32_t read_time_series(SeriesFile& file, ForcingSeries& series, int32_t* line_of) {
@@ -102,7 +100,7 @@ int32_t read_time_series(SeriesFile& file, ForcingSeries& series, int32_t* line_
 
     // Free text up to the first line that begins with an asterisk.
     for (;;) {
-        if (!read_line(in)) stop_run(msg::SERIES_STAR_MISSING);
+        if (!read_line(in)) stop_run(msg::series_star_missing());
         if (!in.line.empty() && in.line[0] == '*') break;
     }
 
@@ -110,15 +108,14 @@ int32_t read_time_series(SeriesFile& file, ForcingSeries& series, int32_t* line_
     FreeFormatCursor cursor;
     begin_read(cursor, in);
     const int32_t n = read_integer(cursor);
-    if (n > NSERIES) stop_run(std::string(msg::SERIES_COUNT_TOO_LARGE) + std::to_string(n));
-    if (n < 1) stop_run(std::string(msg::SERIES_COUNT_TOO_SMALL) + std::to_string(n));
-    if (!read_line(in))
-        stop_read_error(in.name, in.line_no, "end of file where the column headings were expected");
+    if (n > NSERIES) stop_run(msg::series_count_too_large(n));
+    if (n < 1) stop_run(msg::series_count_too_small(n));
+    if (!read_line(in)) stop_read_error(in.name, in.line_no, msg::SERIES_HEADINGS_EOF);
 
     // n data lines of seven values; each starts on a new line and goes on
     // over the following lines while values are missing.
     for (int32_t i = 1; i <= n; ++i) {
-        if (!read_line(in)) stop_run(msg::SERIES_TOO_SHORT);
+        if (!read_line(in)) stop_run(msg::series_too_short());
         begin_read_text(cursor, in.line, in.name, in.line_no);
         const int32_t first_line = in.line_no;
         if (line_of != nullptr) line_of[i] = first_line;
@@ -132,12 +129,11 @@ int32_t read_time_series(SeriesFile& file, ForcingSeries& series, int32_t* line_
         // The lookup walks forward in time; a time below the previous one
         // would make it skip lines and divide by a negative interval.
         if (i > 1 && series.time[i] < series.time[i - 1])
-            stop_run(std::string(msg::SERIES_TIMES_DECREASE) + std::to_string(first_line) + " of " +
-                     in.name);
+            stop_run(msg::series_times_decrease(first_line, in.name));
     }
     // The last time is the length of a cycle: without a positive length the
     // lookup could never move past the end of the series.
-    if (!(series.time[n] > 0.0f)) stop_run(msg::SERIES_LAST_TIME_NOT_POSITIVE);
+    if (!(series.time[n] > 0.0f)) stop_run(msg::series_last_time_not_positive());
 
     series.n = n;
     return n;

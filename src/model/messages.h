@@ -1,7 +1,92 @@
 // The catalogue of console texts of the program: prompts, information lines,
-// warnings and the messages of every stop. Texts the users know from earlier
-// versions are kept exactly, spelling included.
+// warnings and every stop. A stop is an entry that takes the values its text
+// names and gives the stop, its kind with its one line, so that each text
+// lives here only and code that treats a stop differently compares its
+// kind. Texts the users know from earlier versions are kept exactly,
+// spelling included.
 #pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "common/run_stop.h"
+
+namespace braxlin {
+
+// One kind per stop of the catalogue; the file layer's read and write
+// errors keep the codes it gives them.
+enum class StopKind : int32_t {
+    read_error = 1,
+    write_error = 2,
+    // The dialogue, the input deck, the report and the extra output files.
+    project_id_too_long,
+    working_directory_unreadable,
+    directory_not_entered,
+    input_missing,
+    input_not_regular,
+    input_not_opened,
+    report_is_deck,
+    report_in_use,
+    report_not_created,
+    extra_file_replaces,
+    extra_files_same,
+    // The keyword section.
+    keyword_section_too_long,
+    keyword_too_many_entries,
+    keyword_value_too_long,
+    keyword_table_too_large,
+    keyword_too_many_skipped,
+    keyword_int_store_full,
+    keyword_real_store_full,
+    keyword_list_too_long,
+    // The traject table, the input rules and the grid.
+    traject_missing,
+    traject_row_count,
+    traject_x_not_increasing,
+    traject_no_cell,
+    input_refused,
+    grid_too_large,
+    // The time-series file.
+    series_name_missing,
+    series_file_missing,
+    series_file_not_regular,
+    series_file_not_opened,
+    series_file_in_use,
+    series_file_is_deck,
+    series_file_is_report,
+    series_file_not_created,
+    series_star_missing,
+    series_count_too_large,
+    series_count_too_small,
+    series_too_short,
+    series_times_decrease,
+    series_last_time_not_positive,
+    series_cycle_too_short,
+    // The run and its restart state.
+    steps_too_many,
+    unstable_bed,
+    restart_unreadable,
+    restart_not_a_state,
+    restart_damaged,
+    restart_format_differs,
+    restart_deck_differs,
+    restart_profile_unreadable,
+    restart_grid_differs,
+    restart_step_differs,
+    restart_series_longer,
+    restart_not_written,
+    // The NetCDF output.
+    netcdf_not_built,
+    netcdf_library_missing,
+    netcdf_function_missing,
+    netcdf_not_written,
+};
+static_assert(StopKind::read_error == READ_ERROR_STOP && StopKind::write_error == WRITE_ERROR_STOP);
+
+} // namespace braxlin
 
 namespace braxlin::msg {
 
@@ -11,79 +96,300 @@ inline constexpr const char* PROMPT_DAYS = " number of days (integer)?";
 inline constexpr const char* READ_LINES = " number of read lines: ";
 inline constexpr const char* WRONG_RESFLE = " wrong value of resfle";
 
-// Stops for unusable input.
-inline constexpr const char* INPUT_MISSING = "input file does not exists";
-inline constexpr const char* TRAJECT_MISSING = "traject table not found";
-inline constexpr const char* SERIES_NAME_MISSING = "name of time series file not found";
-inline constexpr const char* SERIES_FILE_MISSING = "time series file not found";
-inline constexpr const char* SERIES_STAR_MISSING = "missing * in time series file";
-inline constexpr const char* SERIES_TOO_SHORT =
-    "number of lines in time series is less then specified";
-inline constexpr const char* GRID_TOO_LARGE = "genblk: nx > NMAX";
-
-// Stops for time series that the forcing lookup cannot use, and for the
-// time-series file itself.
-inline constexpr const char* SERIES_COUNT_TOO_LARGE =
-    "number of lines in time series is more than 110000: ";
-inline constexpr const char* SERIES_COUNT_TOO_SMALL =
-    "number of lines in time series is less than 1: ";
-inline constexpr const char* SERIES_LAST_TIME_NOT_POSITIVE =
-    "last time in time series is not greater than 0";
-inline constexpr const char* SERIES_TIMES_DECREASE = "times in time series decrease at line ";
-inline constexpr const char* SERIES_CYCLE_TOO_SHORT =
-    "cycle of time series is too short for the length of the run";
-inline constexpr const char* SERIES_FILE_NOT_OPENED = "cannot open time series file ";
-inline constexpr const char* SERIES_FILE_NOT_CREATED = "cannot create time series file ";
-inline constexpr const char* SERIES_FILE_IS_DECK = "time series file would replace the input file ";
-inline constexpr const char* SERIES_FILE_IS_REPORT =
-    "time series file would replace the report file ";
-inline constexpr const char* SERIES_FILE_IN_USE = "time series file is in use by another run: ";
-inline constexpr const char* SERIES_FILE_NOT_REGULAR = "time series file is not a regular file: ";
-
-// Stops for the input deck and the report file themselves.
-inline constexpr const char* INPUT_NOT_REGULAR = "input file is not a regular file";
-inline constexpr const char* REPORT_IS_DECK = "report file would replace the input file ";
-inline constexpr const char* REPORT_IN_USE = "report file is in use by another run: ";
-inline constexpr const char* REPORT_NOT_CREATED = "cannot create report file ";
-
-// Stops for a keyword section or traject table beyond what the model can
-// hold or use.
-inline constexpr const char* KEYWORD_SECTION_EOF =
-    "end of file before the end line of the keyword section";
-inline constexpr const char* KEYWORD_SECTION_TOO_LONG =
-    "keyword section has more than 100 lines before its end line";
-inline constexpr const char* KEYWORD_TOO_MANY_ENTRIES =
-    "keyword section has more than 100 entries, counting the keywords left to their defaults";
-// Followed by the keyword name and its line.
-inline constexpr const char* KEYWORD_VALUE_TOO_LONG =
-    "value text longer than 700 characters for keyword ";
-inline constexpr const char* KEYWORD_TABLE_TOO_LARGE = "keyword table holds more than 100 keywords";
-inline constexpr const char* KEYWORD_TOO_MANY_SKIPPED =
-    "keyword section has more than 100 skipped entries";
-inline constexpr const char* KEYWORD_INT_STORE_FULL =
-    "keyword section holds more than 300 integer values";
-inline constexpr const char* KEYWORD_REAL_STORE_FULL =
-    "keyword section holds more than 300 real values";
-// Followed by the keyword name, the number of values and the room.
-inline constexpr const char* KEYWORD_LIST_TOO_LONG = "too many values for keyword ";
-// Followed by the count found.
-inline constexpr const char* TRAJECT_ROW_COUNT =
-    "traject table needs from 2 to 300 rows, number of rows given: ";
-// Followed by the row number.
-inline constexpr const char* TRAJECT_X_NOT_INCREASING =
-    "traject table: x does not increase at row ";
-// Followed by the row numbers, length and spacing of the segment.
-inline constexpr const char* TRAJECT_NO_CELL = "traject table: no grid cell fits between rows ";
-inline constexpr const char* TRAJECT_EOF = "end of file inside the traject table";
-
-// Stop for a run whose number of days and time step give more time steps
-// than a step counter can hold.
-inline constexpr const char* STEPS_TOO_MANY =
-    "number of time steps is more than 2147483647: lower the number of days or raise deltat";
-
 // Warning on standard error when BRAXLIN_THREADS is not a whole number from
 // 0 to 64; the run then chooses its thread count itself.
 inline constexpr const char* THREADS_ENV_IGNORED =
     "braxlin: BRAXLIN_THREADS is not a thread count from 0 to 64; ignored";
+
+// What a read error found; the file layer puts the file and line in front.
+inline constexpr const char* KEYWORD_SECTION_EOF =
+    "end of file before the end line of the keyword section";
+inline constexpr const char* TRAJECT_EOF = "end of file inside the traject table";
+inline constexpr const char* SERIES_HEADINGS_EOF =
+    "end of file where the column headings were expected";
+
+// Stops for the dialogue, the input deck, the report file and the extra
+// output files named on the command line.
+inline RunStop project_id_too_long(std::string_view id) {
+    return {StopKind::project_id_too_long,
+            "project id \"" + std::string(id) + "\" is longer than 20 characters"};
+}
+inline RunStop working_directory_unreadable() {
+    return {StopKind::working_directory_unreadable, "cannot read the working directory"};
+}
+inline RunStop directory_not_entered(std::string_view directory) {
+    return {StopKind::directory_not_entered,
+            "cannot change to directory " + std::string(directory)};
+}
+inline RunStop input_missing() {
+    return {StopKind::input_missing, "input file does not exists"};
+}
+inline RunStop input_not_regular() {
+    return {StopKind::input_not_regular, "input file is not a regular file"};
+}
+inline RunStop input_not_opened(std::string_view name) {
+    return {StopKind::input_not_opened, "cannot open input file " + std::string(name)};
+}
+inline RunStop report_is_deck(std::string_view name) {
+    return {StopKind::report_is_deck,
+            "report file would replace the input file " + std::string(name)};
+}
+inline RunStop report_in_use(std::string_view name) {
+    return {StopKind::report_in_use, "report file is in use by another run: " + std::string(name)};
+}
+inline RunStop report_not_created(std::string_view name) {
+    return {StopKind::report_not_created, "cannot create report file " + std::string(name)};
+}
+// `option` names the file `name` that would replace the run's file `kept_what`.
+inline RunStop extra_file_replaces(std::string_view option, std::string_view name,
+                                   std::string_view kept_what) {
+    return {StopKind::extra_file_replaces, std::string(option) + " " + std::string(name) +
+                                               " would replace the " + std::string(kept_what)};
+}
+inline RunStop extra_files_same(std::string_view name) {
+    return {StopKind::extra_files_same,
+            "--netcdf and --save-state name the same file " + std::string(name)};
+}
+
+// Stops for a keyword section beyond what the model can hold or use.
+inline RunStop keyword_section_too_long() {
+    return {StopKind::keyword_section_too_long,
+            "keyword section has more than 100 lines before its end line"};
+}
+inline RunStop keyword_too_many_entries() {
+    return {StopKind::keyword_too_many_entries,
+            "keyword section has more than 100 entries, counting the keywords left to their "
+            "defaults"};
+}
+inline RunStop keyword_value_too_long(std::string_view keyword, int32_t line) {
+    return {StopKind::keyword_value_too_long, "value text longer than 700 characters for keyword " +
+                                                  std::string(keyword) + " (line " +
+                                                  std::to_string(line) + ")"};
+}
+inline RunStop keyword_table_too_large() {
+    return {StopKind::keyword_table_too_large, "keyword table holds more than 100 keywords"};
+}
+inline RunStop keyword_too_many_skipped() {
+    return {StopKind::keyword_too_many_skipped,
+            "keyword section has more than 100 skipped entries"};
+}
+inline RunStop keyword_int_store_full() {
+    return {StopKind::keyword_int_store_full, "keyword section holds more than 300 integer values"};
+}
+inline RunStop keyword_real_store_full() {
+    return {StopKind::keyword_real_store_full, "keyword section holds more than 300 real values"};
+}
+inline RunStop keyword_list_too_long(std::string_view keyword, int32_t given, int32_t room) {
+    return {StopKind::keyword_list_too_long, "too many values for keyword " + std::string(keyword) +
+                                                 ": " + std::to_string(given) +
+                                                 " given, room for " + std::to_string(room)};
+}
+// The checker's line for a status of the keyword reader it has no finding
+// of its own for.
+inline std::string keyword_reader_status(int32_t status) {
+    return "keyword section: reader status " + std::to_string(status);
+}
+
+// Stops for a traject table the grid cannot be built from; the numbers of
+// the table are given as the report writes them.
+inline RunStop traject_missing() {
+    return {StopKind::traject_missing, "traject table not found"};
+}
+inline RunStop traject_row_count(int32_t rows) {
+    return {StopKind::traject_row_count,
+            "traject table needs from 2 to 300 rows, number of rows given: " +
+                std::to_string(rows)};
+}
+inline RunStop traject_x_not_increasing(int32_t row, std::string_view x, std::string_view before) {
+    return {StopKind::traject_x_not_increasing,
+            "traject table: x does not increase at row " + std::to_string(row) +
+                " (x = " + std::string(x) + " m after " + std::string(before) + " m)"};
+}
+inline RunStop traject_no_cell(int32_t row, std::string_view length, std::string_view spacing) {
+    return {StopKind::traject_no_cell, "traject table: no grid cell fits between rows " +
+                                           std::to_string(row) + " and " + std::to_string(row + 1) +
+                                           " (length " + std::string(length) + " m, spacing " +
+                                           std::string(spacing) + " m)"};
+}
+// A value the input rules refuse, as its finding's line.
+inline RunStop input_refused(std::string line) {
+    return {StopKind::input_refused, std::move(line)};
+}
+inline RunStop grid_too_large() {
+    return {StopKind::grid_too_large, "genblk: nx > NMAX"};
+}
+// The checker's line for the same stop, with the count it found.
+inline std::string grid_too_large_holding(int32_t points, int32_t room) {
+    return grid_too_large().message + " (the grid would hold " + std::to_string(points) +
+           " points, at most " + std::to_string(room) + ")";
+}
+
+// Stops for the time-series file and for series the forcing lookup cannot
+// use.
+inline RunStop series_name_missing() {
+    return {StopKind::series_name_missing, "name of time series file not found"};
+}
+inline RunStop series_file_missing() {
+    return {StopKind::series_file_missing, "time series file not found"};
+}
+// The checker's line for the same stop, with the path it looked at.
+inline std::string series_file_missing_at(std::string_view path) {
+    return series_file_missing().message + ": " + std::string(path);
+}
+inline RunStop series_file_not_regular(std::string_view name) {
+    return {StopKind::series_file_not_regular,
+            "time series file is not a regular file: " + std::string(name)};
+}
+inline RunStop series_file_not_opened(std::string_view name) {
+    return {StopKind::series_file_not_opened, "cannot open time series file " + std::string(name)};
+}
+inline RunStop series_file_in_use(std::string_view name) {
+    return {StopKind::series_file_in_use,
+            "time series file is in use by another run: " + std::string(name)};
+}
+inline RunStop series_file_is_deck(std::string_view name) {
+    return {StopKind::series_file_is_deck,
+            "time series file would replace the input file " + std::string(name)};
+}
+inline RunStop series_file_is_report(std::string_view name) {
+    return {StopKind::series_file_is_report,
+            "time series file would replace the report file " + std::string(name)};
+}
+inline RunStop series_file_not_created(std::string_view name) {
+    return {StopKind::series_file_not_created,
+            "cannot create time series file " + std::string(name)};
+}
+inline RunStop series_star_missing() {
+    return {StopKind::series_star_missing, "missing * in time series file"};
+}
+inline RunStop series_count_too_large(int32_t count) {
+    return {StopKind::series_count_too_large,
+            "number of lines in time series is more than 110000: " + std::to_string(count)};
+}
+inline RunStop series_count_too_small(int32_t count) {
+    return {StopKind::series_count_too_small,
+            "number of lines in time series is less than 1: " + std::to_string(count)};
+}
+inline RunStop series_too_short() {
+    return {StopKind::series_too_short, "number of lines in time series is less then specified"};
+}
+inline RunStop series_times_decrease(int32_t line, std::string_view file) {
+    return {StopKind::series_times_decrease, "times in time series decrease at line " +
+                                                 std::to_string(line) + " of " + std::string(file)};
+}
+inline RunStop series_last_time_not_positive() {
+    return {StopKind::series_last_time_not_positive,
+            "last time in time series is not greater than 0"};
+}
+inline RunStop series_cycle_too_short() {
+    return {StopKind::series_cycle_too_short,
+            "cycle of time series is too short for the length of the run"};
+}
+
+// Stop for a run whose number of days and time step give more time steps
+// than a step counter can hold.
+inline RunStop steps_too_many() {
+    return {StopKind::steps_too_many,
+            "number of time steps is more than 2147483647: lower the number of days or raise "
+            "deltat"};
+}
+
+// Stop for a step that would move the bed further than a sound step may:
+// at model time `time` (s), at point `point` (X in m), either the
+// morphological Courant number or the bed change as a fraction of the
+// water depth, `value`, exceeds `limit`.
+inline RunStop unstable_bed(double time, int32_t point, float x, bool courant, float value,
+                            float limit) {
+    char text[256];
+    if (courant)
+        std::snprintf(text, sizeof text,
+                      "unstable bed at model time %.0f s, point %d (X = %.2f m): morphological "
+                      "Courant number %.4g (at most %.3g); lower deltat",
+                      time, point, static_cast<double>(x), static_cast<double>(value),
+                      static_cast<double>(limit));
+    else
+        std::snprintf(text, sizeof text,
+                      "unstable bed at model time %.0f s, point %d (X = %.2f m): the step would "
+                      "change the bed by %.4g of the water depth (at most %.3g); lower deltat",
+                      time, point, static_cast<double>(x), static_cast<double>(value),
+                      static_cast<double>(limit));
+    return {StopKind::unstable_bed, text};
+}
+
+// Stops for a restart state that cannot be read or does not fit the run.
+inline RunStop restart_refused(StopKind kind, std::string_view path, std::string_view why) {
+    return {kind, "restart state " + std::string(path) + " " + std::string(why)};
+}
+inline RunStop restart_unreadable(std::string_view path) {
+    return restart_refused(StopKind::restart_unreadable, path, "cannot be read");
+}
+inline RunStop restart_not_a_state(std::string_view path) {
+    return restart_refused(StopKind::restart_not_a_state, path, "is not a braxlin state file");
+}
+inline RunStop restart_damaged(std::string_view path) {
+    return restart_refused(StopKind::restart_damaged, path,
+                           "is damaged (its checksum does not match)");
+}
+inline RunStop restart_format_differs(std::string_view path, uint32_t format, uint32_t readable) {
+    return restart_refused(StopKind::restart_format_differs, path,
+                           "has format version " + std::to_string(format) +
+                               ", this program reads " + std::to_string(readable) +
+                               " (--restart-force to read it anyway)");
+}
+inline RunStop restart_deck_differs(std::string_view path) {
+    return restart_refused(StopKind::restart_deck_differs, path,
+                           "was saved from another deck (--restart-force to start from it anyway)");
+}
+inline RunStop restart_profile_unreadable(std::string_view path) {
+    return restart_refused(StopKind::restart_profile_unreadable, path,
+                           "does not hold a profile this program can read");
+}
+inline RunStop restart_grid_differs(std::string_view path, int32_t saved, int32_t deck) {
+    return restart_refused(StopKind::restart_grid_differs, path,
+                           "holds " + std::to_string(saved) + " grid points, the deck's grid " +
+                               std::to_string(deck));
+}
+inline RunStop restart_step_differs(std::string_view path, float saved, float deck) {
+    return restart_refused(StopKind::restart_step_differs, path,
+                           "was run with another time step (deltat " + std::to_string(saved) +
+                               ", the deck's " + std::to_string(deck) + ")");
+}
+inline RunStop restart_series_longer() {
+    return {StopKind::restart_series_longer,
+            "restart state was saved with a longer forcing series"};
+}
+inline RunStop restart_not_written(std::string_view path) {
+    return {StopKind::restart_not_written, "cannot write restart state " + std::string(path)};
+}
+
+// Stops for the NetCDF output asked for on the command line.
+inline RunStop netcdf_not_built() {
+    return {StopKind::netcdf_not_built,
+            "--netcdf: this braxlin was built without the netCDF library (install libnetcdf-dev "
+            "and build again)"};
+}
+// `why` is the loader's own account; `hint` what to do, when there is one.
+inline RunStop netcdf_library_missing(std::string_view why, std::string_view hint) {
+    std::string text = "--netcdf: cannot open the netCDF library: " + std::string(why);
+    if (!hint.empty()) text += " (" + std::string(hint) + ")";
+    return {StopKind::netcdf_library_missing, std::move(text)};
+}
+inline constexpr const char* NETCDF_INSTALL_HINT =
+    "install the netCDF C library the program was built with";
+inline RunStop netcdf_function_missing(std::string_view function) {
+    return {StopKind::netcdf_function_missing, "--netcdf: the netCDF library has no function " +
+                                                   std::string(function) +
+                                                   " (netCDF 4.x with HDF5 is needed)"};
+}
+// The library's call `call` failed with the library's account `why`.
+inline RunStop netcdf_not_written(std::string_view path, std::string_view call,
+                                  std::string_view why) {
+    return {StopKind::netcdf_not_written, "cannot write NetCDF file " + std::string(path) + " (" +
+                                              std::string(call) + "): " + std::string(why)};
+}
+inline RunStop netcdf_not_replaced(std::string_view path) {
+    return {StopKind::netcdf_not_written,
+            "cannot write NetCDF file " + std::string(path) + ": cannot replace it"};
+}
 
 } // namespace braxlin::msg

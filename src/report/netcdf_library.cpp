@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/run_stop.h"
+#include "model/messages.h"
 
 namespace braxlin {
 
@@ -19,8 +20,7 @@ void* open_library() {
     const char* named = std::getenv("BRAXLIN_NETCDF_LIBRARY");
     if (named != nullptr && *named != '\0') {
         void* handle = ::dlopen(named, RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr)
-            stop_run(std::string("--netcdf: cannot open the netCDF library: ") + ::dlerror());
+        if (handle == nullptr) stop_run(msg::netcdf_library_missing(::dlerror(), ""));
         return handle;
     }
     void* handle = ::dlopen(BRAXLIN_NETCDF_SONAME, RTLD_NOW | RTLD_LOCAL);
@@ -29,15 +29,12 @@ void* open_library() {
     // A netCDF installed outside the loader's path, where the build found it.
     handle = ::dlopen(BRAXLIN_NETCDF_PATH, RTLD_NOW | RTLD_LOCAL);
     if (handle != nullptr) return handle;
-    stop_run("--netcdf: cannot open the netCDF library: " + first +
-             " (install the netCDF C library the program was built with)");
+    stop_run(msg::netcdf_library_missing(first, msg::NETCDF_INSTALL_HINT));
 }
 
 template <typename Function> void bind(void* handle, const char* name, Function& function) {
     function = reinterpret_cast<Function>(::dlsym(handle, name));
-    if (function == nullptr)
-        stop_run(std::string("--netcdf: the netCDF library has no function ") + name +
-                 " (netCDF 4.x with HDF5 is needed)");
+    if (function == nullptr) stop_run(msg::netcdf_function_missing(name));
 }
 
 NetcdfLibrary load_library() {

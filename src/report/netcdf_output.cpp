@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "deck/keyword_table.h"
+#include "model/messages.h"
 #include "report/netcdf_library.h"
 #include "report/report_columns.h"
 
@@ -80,8 +81,7 @@ class NetcdfRecorder final : public RunRecorder {
   private:
     void check(int status, const char* what) const {
         if (status != NC_NOERR)
-            stop_run("cannot write NetCDF file " + settings_.path + " (" + what +
-                     "): " + nc_.strerror(status));
+            stop_run(msg::netcdf_not_written(settings_.path, what, nc_.strerror(status)));
     }
     void text_att(int var, const char* name, const std::string& value) const {
         check(nc_.put_att_text(ncid_, var, name, value.size(), value.c_str()), name);
@@ -268,7 +268,7 @@ void NetcdfRecorder::start(const RunStartView& run) {
     ncid_ = -1;
     check(closed, "close");
     if (std::rename(part.c_str(), settings_.path.c_str()) != 0) {
-        stop_run("cannot write NetCDF file " + settings_.path + ": cannot replace it");
+        stop_run(msg::netcdf_not_replaced(settings_.path));
     }
     part_.clear();
     check(nc_.open(settings_.path.c_str(), NC_WRITE, &ncid_), "open");
@@ -367,8 +367,7 @@ namespace braxlin {
 namespace {
 
 [[noreturn]] void stop_without_netcdf() {
-    stop_run("--netcdf: this braxlin was built without the netCDF library (install libnetcdf-dev "
-             "and build again)");
+    stop_run(msg::netcdf_not_built());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "common/fnv1a.h"
 #include "common/run_stop.h"
+#include "model/messages.h"
 
 namespace braxlin {
 
@@ -118,10 +119,6 @@ bool read_whole_file(const std::string& path, std::vector<unsigned char>& bytes)
     return ok;
 }
 
-[[noreturn]] void refuse(const std::string& path, const std::string& why) {
-    stop_run("restart state " + path + " " + why);
-}
-
 } // namespace
 
 uint64_t deck_hash(const std::string& deck_name) {
@@ -173,35 +170,31 @@ void write_saved_state(const std::string& path, const SavedState& s) {
 
     const std::string part = path + ".part";
     std::FILE* f = std::fopen(part.c_str(), "wb");
-    if (f == nullptr) stop_run("cannot write restart state " + path);
+    if (f == nullptr) stop_run(msg::restart_not_written(path));
     const bool written = std::fwrite(w.bytes.data(), 1, w.bytes.size(), f) == w.bytes.size();
     const bool closed = std::fclose(f) == 0;
     if (!written || !closed || std::rename(part.c_str(), path.c_str()) != 0) {
         std::remove(part.c_str());
-        stop_run("cannot write restart state " + path);
+        stop_run(msg::restart_not_written(path));
     }
 }
 
 SavedState read_saved_state(const std::string& path, uint64_t hash, bool force) {
     std::vector<unsigned char> bytes;
-    if (!read_whole_file(path, bytes)) refuse(path, "cannot be read");
+    if (!read_whole_file(path, bytes)) stop_run(msg::restart_unreadable(path));
     if (bytes.size() < sizeof MAGIC + 8 || std::memcmp(bytes.data(), MAGIC, sizeof MAGIC) != 0)
-        refuse(path, "is not a braxlin state file");
+        stop_run(msg::restart_not_a_state(path));
     const size_t body = bytes.size() - 8;
     Reader tail{bytes, body};
-    if (tail.u64() != fnv1a(bytes.data(), body))
-        refuse(path, "is damaged (its checksum does not match)");
+    if (tail.u64() != fnv1a(bytes.data(), body)) stop_run(msg::restart_damaged(path));
 
     Reader r{bytes, sizeof MAGIC};
     SavedState s;
     s.format = r.u32();
     if (s.format != STATE_FORMAT_VERSION && !force)
-        refuse(path, "has format version " + std::to_string(s.format) + ", this program reads " +
-                         std::to_string(STATE_FORMAT_VERSION) +
-                         " (--restart-force to read it anyway)");
+        stop_run(msg::restart_format_differs(path, s.format, STATE_FORMAT_VERSION));
     s.deck_hash = r.u64();
-    if (s.deck_hash != hash && !force)
-        refuse(path, "was saved from another deck (--restart-force to start from it anyway)");
+    if (s.deck_hash != hash && !force) stop_run(msg::restart_deck_differs(path));
     s.version = r.text(r.u32());
     s.nx = r.i32();
     s.loop.step = r.i32();
@@ -214,7 +207,7 @@ SavedState read_saved_state(const std::string& path, uint64_t hash, bool force) 
     s.loop.series_lines = r.i32();
     const int32_t count = r.i32();
     if (!r.ok || s.nx < 0 || s.nx > NMAX || s.loop.step < 0 || count != ARRAY_COUNT)
-        refuse(path, "does not hold a profile this program can read");
+        stop_run(msg::restart_profile_unreadable(path));
     const size_t n = static_cast<size_t>(s.nx);
     s.arrays.resize(n * static_cast<size_t>(ARRAY_COUNT));
     for (int32_t k = 0; k < ARRAY_COUNT; ++k) {
@@ -223,17 +216,13 @@ SavedState read_saved_state(const std::string& path, uint64_t hash, bool force) 
         for (size_t i = 0; i < n; ++i)
             s.arrays[static_cast<size_t>(k) * n + i] = r.f32();
     }
-    if (!r.ok || r.at != body) refuse(path, "does not hold a profile this program can read");
+    if (!r.ok || r.at != body) stop_run(msg::restart_profile_unreadable(path));
     return s;
 }
 
 void check_state_fits(const SavedState& s, const std::string& path, int32_t nx, float deltat) {
-    if (s.nx != nx)
-        refuse(path, "holds " + std::to_string(s.nx) + " grid points, the deck's grid " +
-                         std::to_string(nx));
-    if (s.loop.deltat != deltat)
-        refuse(path, "was run with another time step (deltat " + std::to_string(s.loop.deltat) +
-                         ", the deck's " + std::to_string(deltat) + ")");
+    if (s.nx != nx) stop_run(msg::restart_grid_differs(path, s.nx, nx));
+    if (s.loop.deltat != deltat) stop_run(msg::restart_step_differs(path, s.loop.deltat, deltat));
 }
 
 } // namespace braxlin

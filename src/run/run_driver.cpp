@@ -79,13 +79,13 @@ void open_report(OutputFile& report, const std::string& name, const InputFile& d
     case LockResult::ok:
         break;
     case LockResult::in_use:
-        stop_run(msg::REPORT_IN_USE + name);
+        stop_run(msg::report_in_use(name));
     case LockResult::same_file:
-        stop_run(msg::REPORT_IS_DECK + name);
+        stop_run(msg::report_is_deck(name));
     case LockResult::cannot_open:
-        stop_run(msg::REPORT_NOT_CREATED + name);
+        stop_run(msg::report_not_created(name));
     }
-    if (!start_output(report)) stop_run(msg::REPORT_NOT_CREATED + name);
+    if (!start_output(report)) stop_run(msg::report_not_created(name));
 }
 
 // Stops the run when an extra output file named on the command line would
@@ -93,7 +93,7 @@ void open_report(OutputFile& report, const std::string& name, const InputFile& d
 void check_extra_file(const char* option, const std::string& name, const std::string& kept,
                       const char* what) {
     if (!name.empty() && !kept.empty() && (name == kept || same_file(name, kept)))
-        stop_run(std::string(option) + " " + name + " would replace the " + what);
+        stop_run(msg::extra_file_replaces(option, name, what));
 }
 
 } // namespace
@@ -113,9 +113,9 @@ int run_program(const RunOptions& options, std::FILE* console_in, std::FILE* con
 
         if (!options.directory.empty()) {
             char buf[4096];
-            if (::getcwd(buf, sizeof buf) == nullptr) stop_run("cannot read the working directory");
+            if (::getcwd(buf, sizeof buf) == nullptr) stop_run(msg::working_directory_unreadable());
             if (::chdir(options.directory.c_str()) != 0)
-                stop_run("cannot change to directory " + options.directory);
+                stop_run(msg::directory_not_entered(options.directory));
             cwd.start = buf;
         }
         if (options.threads >= 0) set_thread_count(options.threads);
@@ -145,13 +145,13 @@ int run_program(const RunOptions& options, std::FILE* console_in, std::FILE* con
         RunClock clock;
         elapsed_text(clock, 0);
 
-        if (id.size() > ID_MAX) stop_run("project id \"" + id + "\" is longer than 20 characters");
+        if (id.size() > ID_MAX) stop_run(msg::project_id_too_long(id));
         const std::string deck_name = id + ".inp";
         const std::string report_name = id + ".out";
 
         const FileKind deck_kind = file_kind(deck_name);
-        if (deck_kind == FileKind::missing) stop_run(msg::INPUT_MISSING);
-        if (deck_kind != FileKind::regular) stop_run(msg::INPUT_NOT_REGULAR);
+        if (deck_kind == FileKind::missing) stop_run(msg::input_missing());
+        if (deck_kind != FileKind::regular) stop_run(msg::input_not_regular());
         // The extra output files named on the command line.
         const std::pair<const char*, const std::string*> extra_files[] = {
             {"--netcdf", &options.netcdf}, {"--save-state", &options.save_state}};
@@ -160,13 +160,13 @@ int run_program(const RunOptions& options, std::FILE* console_in, std::FILE* con
             check_extra_file(option, *name, report_name, "report file");
         }
         if (!options.netcdf.empty() && options.netcdf == options.save_state)
-            stop_run("--netcdf and --save-state name the same file " + options.netcdf);
+            stop_run(msg::extra_files_same(options.netcdf));
         // The state is checked against the deck before the report is touched.
         const uint64_t hash = deck_hash(deck_name);
         SavedState saved;
         if (!options.restart.empty())
             saved = read_saved_state(options.restart, hash, options.restart_force);
-        if (!open_input(files.deck, deck_name)) stop_run("cannot open input file " + deck_name);
+        if (!open_input(files.deck, deck_name)) stop_run(msg::input_not_opened(deck_name));
         open_report(files.report, report_name, files.deck);
 
         auto params = std::make_unique<ModelParameters>();

@@ -129,7 +129,7 @@ struct SettledSteps {
         const StepOutcome o = grid.settle();
         ++settled;
         if (o.unsound.point != 0)
-            stop_run(unstable_step_message(shown_of(settled).time, o.unsound, ps.X));
+            stop_run(unstable_step_stop(shown_of(settled).time, o.unsound, ps.X));
         add_boundary_flux(flux_sum, nx, o.loads);
         if (with_progress) progress_step(progress, settled);
         write_lines();
@@ -140,7 +140,7 @@ struct SettledSteps {
 
 int32_t number_of_steps(int32_t days, float deltat) {
     const float steps = static_cast<float>(days) * 86400.0f / deltat;
-    if (steps >= 2147483648.0f) stop_run(msg::STEPS_TOO_MANY);
+    if (steps >= 2147483648.0f) stop_run(msg::steps_too_many());
     // A negative count (a negative time step) and 0 days with a zero time
     // step both mean no step.
     if (!(steps > -2147483648.0f)) return 0;
@@ -180,7 +180,7 @@ void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState
     int32_t k0 = 0;
     if (out.restart != nullptr) {
         k0 = continue_from(*out.restart, ps, wave_class, lookup);
-        if (nsteps > INT32_MAX - k0) stop_run(msg::STEPS_TOO_MANY);
+        if (nsteps > INT32_MAX - k0) stop_run(msg::steps_too_many());
     }
 
     // The sweep's scratch arrays live for the whole run.
@@ -190,8 +190,7 @@ void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState
     int32_t lines = 0;
     if (mode > 0) {
         lines = read_series_for_run(out, params, series, ps, nx);
-        if (out.restart != nullptr && lookup.k > lines + 1)
-            stop_run("restart state was saved with a longer forcing series");
+        if (out.restart != nullptr && lookup.k > lines + 1) stop_run(msg::restart_series_longer());
     }
     if (mode < 0) create_time_series_file(*out.series);
     if (out.recorder != nullptr) out.recorder->start({nx, k0 + 1, k0 + nsteps, &params, &ps});

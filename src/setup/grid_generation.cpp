@@ -56,7 +56,7 @@ void genblk(const TrajectTable& t, bool mud_flag, int32_t nmax, int32_t& nx, Pro
         if (cells[k] > 0) points += cells[k];
     }
     nx = static_cast<int32_t>(std::min<int64_t>(points, INT32_MAX));
-    if (points > nmax || points > NMAX) stop_run(msg::GRID_TOO_LARGE);
+    if (points > nmax || points > NMAX) stop_run(msg::grid_too_large());
 
     std::fill(s.PMUD + 1, s.PMUD + nx + 1, 0.0f);
     s.X[1] = 0.0f;

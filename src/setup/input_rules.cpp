@@ -652,7 +652,7 @@ void apply_input_rules(const RuleInput& in, RulePhase phase, std::vector<Finding
     std::vector<Finding> found;
     check_input_rules(in, phase, found);
     for (const Finding& f : found) {
-        if (f.level == FindingLevel::refuse) stop_run(finding_text(f));
+        if (f.level == FindingLevel::refuse) stop_run(msg::input_refused(finding_text(f)));
     }
     warnings.insert(warnings.end(), found.begin(), found.end());
 }

@@ -32,8 +32,7 @@ int32_t count_of(const KeywordStore& store, int32_t k) {
 void check_room(const KeywordStore& store, int32_t k, int32_t room) {
     const int32_t n = count_of(store, k);
     if (n <= room) return;
-    stop_run(msg::KEYWORD_LIST_TOO_LONG + std::string(MODEL_KEYWORDS[k - 1].name) + ": " +
-             std::to_string(n) + " given, room for " + std::to_string(room));
+    stop_run(msg::keyword_list_too_long(MODEL_KEYWORDS[k - 1].name, n, room));
 }
 
 // The sections of the store that the copies read must have been filled;
@@ -41,13 +40,13 @@ void check_room(const KeywordStore& store, int32_t k, int32_t room) {
 void stop_on_reader_status(int32_t iret) {
     switch (iret) {
     case IRET_TOO_MANY_KEYWORDS:
-        stop_run(msg::KEYWORD_TABLE_TOO_LARGE);
+        stop_run(msg::keyword_table_too_large());
     case IRET_TOO_MANY_SKIPPED:
-        stop_run(msg::KEYWORD_TOO_MANY_SKIPPED);
+        stop_run(msg::keyword_too_many_skipped());
     case IRET_INT_STORE_FULL:
-        stop_run(msg::KEYWORD_INT_STORE_FULL);
+        stop_run(msg::keyword_int_store_full());
     case IRET_REAL_STORE_FULL:
-        stop_run(msg::KEYWORD_REAL_STORE_FULL);
+        stop_run(msg::keyword_real_store_full());
     default:
         return;
     }

@@ -96,13 +96,13 @@ TEST(BedStability, StopLineNamesTimePointValueAndRemedy) {
     BedStepCheck c;
     c.point = 2;
     c.value = 0.1234f;
-    EXPECT_EQ(unstable_step_message(24840.0, c, X),
+    EXPECT_EQ(unstable_step_stop(24840.0, c, X).message,
               "unstable bed at model time 24840 s, point 2 (X = 10.00 m): the step would change "
               "the bed by 0.1234 of the water depth (at most 0.1); lower deltat");
     c.courant = true;
     c.point = 3;
     c.value = 1.5f;
-    EXPECT_EQ(unstable_step_message(600.0, c, X),
+    EXPECT_EQ(unstable_step_stop(600.0, c, X).message,
               "unstable bed at model time 600 s, point 3 (X = 20.00 m): morphological Courant "
               "number 1.5 (at most 1); lower deltat");
 }

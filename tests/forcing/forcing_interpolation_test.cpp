@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include "common/run_stop.h"
-#include "model/messages.h"
 
 namespace braxlin {
 namespace {
@@ -248,7 +247,7 @@ TEST(ForcingInterpolation, CycleTooShortStopsInsteadOfHanging) {
     } catch (const RunStop& e) {
         stop = e.message;
     }
-    EXPECT_EQ(stop, msg::SERIES_CYCLE_TOO_SHORT);
+    EXPECT_EQ(stop, "cycle of time series is too short for the length of the run");
 }
 
 } // namespace

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "common/run_stop.h"
-#include "model/messages.h"
 #include "support/test_support.h"
 
 namespace braxlin {
@@ -105,21 +104,21 @@ TEST(TimeSeriesFile, OpeningStops) {
     SeriesFile series;
     // No marker, in either mode.
     EXPECT_EQ(stop_of([&] { open_from_deck("end\n<tab_1\n <tab_2\n", 1, series); }),
-              msg::SERIES_NAME_MISSING);
+              "name of time series file not found");
     EXPECT_EQ(stop_of([&] { open_from_deck("end\n<tab_1\n", -1, series); }),
-              msg::SERIES_NAME_MISSING);
+              "name of time series file not found");
     // Series mode: the named file must exist.
     EXPECT_EQ(stop_of([&] { open_from_deck("<tab_2\nabsent.txt\n", 1, series); }),
-              msg::SERIES_FILE_MISSING);
+              "time series file not found");
     // The deck ends before a name: a read error naming the deck.
     const std::string eof = stop_of([&] { open_from_deck("end\n<tab_2\n\n", 1, series); });
     EXPECT_TRUE(starts_with(eof, "read error in p.inp")) << eof;
     // Written mode: a file that cannot be created, and the deck itself
     // (names with a slash need quotes).
     EXPECT_EQ(stop_of([&] { open_from_deck("<tab_2\n'no_dir/s.txt'\n", -1, series); }),
-              std::string(msg::SERIES_FILE_NOT_CREATED) + "no_dir/s.txt");
+              "cannot create time series file no_dir/s.txt");
     EXPECT_EQ(stop_of([&] { open_from_deck("<tab_2\n'./p.inp'\n", -1, series); }),
-              std::string(msg::SERIES_FILE_IS_DECK) + "./p.inp");
+              "time series file would replace the input file ./p.inp");
     EXPECT_EQ(read_file("p.inp"), "<tab_2\n'./p.inp'\n");
 }
 
@@ -231,12 +230,14 @@ TEST(TimeSeriesFile, RejectedLayouts) {
         std::string stop; // the whole console line, or its beginning for read errors
         bool prefix;
     } cases[] = {
-        {"no asterisk\n *\n 5\n", msg::SERIES_STAR_MISSING, false},
-        {"", msg::SERIES_STAR_MISSING, false},
+        {"no asterisk\n *\n 5\n", "missing * in time series file", false},
+        {"", "missing * in time series file", false},
         // Seven announced, five present.
-        {"*\n7\nh\n" + line + line + line + line + line, msg::SERIES_TOO_SHORT, false},
+        {"*\n7\nh\n" + line + line + line + line + line,
+         "number of lines in time series is less then specified", false},
         // The last line ends before its seventh value.
-        {"*\n2\nh\n" + line + "2 0 0 0\n\n0 0\n", msg::SERIES_TOO_SHORT, false},
+        {"*\n2\nh\n" + line + "2 0 0 0\n\n0 0\n",
+         "number of lines in time series is less then specified", false},
         // The end of the file right after the asterisk or the count line.
         {"text\n*\n", "read error in s.txt", true},
         {"*\n  \n", "read error in s.txt", true},
@@ -245,13 +246,14 @@ TEST(TimeSeriesFile, RejectedLayouts) {
         {"*\n3.0\nh\n" + line, "read error in s.txt, line 2", true},
         {"*\n1\nh\n1 0 0 0 0 0 x\n", "read error in s.txt, line 4", true},
         // Counts the lookup cannot use (checked before any data line).
-        {"*\n110001\nh\n", std::string(msg::SERIES_COUNT_TOO_LARGE) + "110001", false},
-        {"*\n0\nh\n", std::string(msg::SERIES_COUNT_TOO_SMALL) + "0", false},
-        {"*\n-4\nh\n" + line, std::string(msg::SERIES_COUNT_TOO_SMALL) + "-4", false},
+        {"*\n110001\nh\n", "number of lines in time series is more than 110000: 110001", false},
+        {"*\n0\nh\n", "number of lines in time series is less than 1: 0", false},
+        {"*\n-4\nh\n" + line, "number of lines in time series is less than 1: -4", false},
         // A cycle without length, and times that go back.
-        {"*\n2\nh\n-5 0 0 0 0 0 0\n0 0 0 0 0 0 0\n", msg::SERIES_LAST_TIME_NOT_POSITIVE, false},
+        {"*\n2\nh\n-5 0 0 0 0 0 0\n0 0 0 0 0 0 0\n",
+         "last time in time series is not greater than 0", false},
         {"*\n3\nh\n0 0 0 0 0 0 0\n60 0 0 0 0 0 0\n59.9 0 0 0 0 0 0\n",
-         std::string(msg::SERIES_TIMES_DECREASE) + "6 of s.txt", false},
+         "times in time series decrease at line 6 of s.txt", false},
     };
     for (const Case& c : cases) {
         const std::string got = stop_of([&] { read_text_series(c.text, *series); });

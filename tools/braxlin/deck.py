@@ -95,7 +95,8 @@ def read_keyword_section(text: str, path: str = "<deck>") -> KeywordSection:
             end_line = n
             break
         if first == "'":
-            current = Entry(name=_columns(line)[1:7].ljust(6), lines=[n], value_text=kept_text(line))
+            current = Entry(name=_columns(line)[1:7].ljust(6), lines=[n],
+                            value_text=kept_text(line))
             entries.append(current)
         elif first in (" ", "\n", "\r", "") and current is not None:
             current.lines.append(n)

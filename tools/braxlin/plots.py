@@ -72,8 +72,8 @@ def plot_bed(report: ProfileReport, path: str) -> None:
     ax.plot(x, hard, color="#7a6642", linewidth=1.2)
 
     cmap = plt.get_cmap("viridis")
-    norm = Normalize(vmin=report.times.min() / scale, vmax=max(report.times.max() / scale,
-                                                                report.times.min() / scale + 1e-9))
+    first, last = report.times.min() / scale, report.times.max() / scale
+    norm = Normalize(vmin=first, vmax=max(last, first + 1e-9))
     for k in range(report.ntimes):
         ax.plot(x, newzb[k], color=cmap(norm(report.times[k] / scale)), linewidth=0.9, alpha=0.8)
     ax.plot(x, newzb[-1], color="#c0392b", linewidth=2.2,

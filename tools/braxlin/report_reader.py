@@ -329,7 +329,8 @@ def _read_block(lines: _Lines) -> dict:
     block_line = lines.number
     t = _read_model_time(lines)
     line = lines.number
-    level = _fixed_or_fail(lines, lines.expect(_LEVEL_RE, "the water-level line"), 2, "water level", line)
+    level_line = lines.expect(_LEVEL_RE, "the water-level line")
+    level = _fixed_or_fail(lines, level_line, 2, "water level", line)
     storm = math.nan
     if not lines.at_end() and _STORM_RE.match(lines.peek()):
         line = lines.number
@@ -380,7 +381,8 @@ def read_report_text(text: str, path: str = "<report>") -> ProfileReport:
     if lines.at_end():
         raise ReportError(path, None, "not a braxlin report: the file is empty")
     if not lines.peek().startswith(VERSION_PREFIX):
-        raise lines.error(f"not a braxlin report: the first line does not start with '{VERSION_PREFIX}'")
+        raise lines.error("not a braxlin report: the first line does not start with "
+                          f"'{VERSION_PREFIX}'")
     version = lines.take()[len(VERSION_PREFIX):].strip()
 
     # Up to the first block: the echo, the iret line, the legend and title.
@@ -403,7 +405,8 @@ def read_report_text(text: str, path: str = "<report>") -> ProfileReport:
         blocks.append(_read_block(lines))
         lines.skip_empty()
     if not blocks:
-        raise ReportError(path, None, "the report holds no profile table (no '*** MODEL TIME:' line)")
+        raise ReportError(path, None,
+                          "the report holds no profile table (no '*** MODEL TIME:' line)")
 
     balance = None
     if not lines.at_end() and lines.peek().startswith(BALANCE_HEADING):
@@ -424,7 +427,8 @@ def read_report_text(text: str, path: str = "<report>") -> ProfileReport:
     x = first[:, 0]
     bad = np.flatnonzero(~np.isfinite(x))
     if bad.size:
-        raise ReportError(path, blocks[0]["rows_line"] + int(bad[0]), "X cannot be read (asterisks)")
+        raise ReportError(path, blocks[0]["rows_line"] + int(bad[0]),
+                          "X cannot be read (asterisks)")
     tables = np.empty((len(blocks), nx, len(VALUE_COLUMNS)), dtype=np.float64)
     tables[0] = first
     for k, b in enumerate(blocks[1:], start=1):

@@ -142,8 +142,8 @@ def test_netcdf_has_the_tables_with_units(converted):
     report = read_report(report_path)
     with netCDF4.Dataset(names["netcdf"]) as ds:
         assert ds.Conventions.startswith("CF-")
-        assert {d: len(v) for d, v in ds.dimensions.items()} == {"time": report.ntimes,
-                                                                   "x": report.nx}
+        sizes = {d: len(v) for d, v in ds.dimensions.items()}
+        assert sizes == {"time": report.ntimes, "x": report.nx}
         assert ds["time"].units == "seconds since 2000-01-01 00:00:00"
         assert ds["time"].calendar == "standard" and ds.time_reference == "2000-01-01 00:00:00"
         assert ds["time"][:].tolist() == report.times.tolist()
@@ -319,7 +319,8 @@ def test_missing_report_file(tmp_path):
     path = os.path.join(str(tmp_path), "nothing.out")
     run = subprocess.run([SCRIPT, path], capture_output=True, text=True)
     assert run.returncode == 2
-    assert run.stderr == f"braxlin-report: {path}: cannot read the report (No such file or directory)\n"
+    assert run.stderr == (f"braxlin-report: {path}: cannot read the report "
+                          "(No such file or directory)\n")
 
 
 def test_unfinished_run_is_converted_with_a_warning(tmp_path):

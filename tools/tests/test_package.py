@@ -7,6 +7,7 @@ from __future__ import annotations
 
 import datetime
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -99,7 +100,31 @@ def test_a_missing_module_is_one_line_and_nothing_written(tmp_path, module, debi
     assert run.returncode == 2, run.stderr
     assert run.stderr.count("\n") == 1 and run.stdout == ""
     assert module in run.stderr and f"apt-get install {debian}" in run.stderr
+    assert f"which {sys.executable} cannot import" in run.stderr
     assert sorted(os.listdir(tmp_path)) == before
+
+
+def test_an_interpreter_without_the_packages_is_told_which_one_has_them(tmp_path):
+    """A python3 first on PATH without the system's packages (here a bare
+    virtual environment): the line names it and gives the command with
+    Debian's interpreter, which then works."""
+    probe = subprocess.run(["/usr/bin/python3", "-c", "import numpy, matplotlib, netCDF4, xarray"],
+                           capture_output=True)
+    if probe.returncode != 0:
+        pytest.skip("Debian's /usr/bin/python3 lacks the packages")
+    bare = tmp_path / "bare"
+    run_ok([sys.executable, "-m", "venv", "--without-pip", str(bare)])
+    report = report_fixture.write_report(tmp_path)
+    before = sorted(os.listdir(tmp_path))
+    run = subprocess.run([str(bare / "bin" / "python3"), SCRIPT, report], capture_output=True,
+                         text=True)
+    assert run.returncode == 2 and run.stdout == "" and run.stderr.count("\n") == 1, run.stderr
+    assert f"which {bare / 'bin' / 'python3'} cannot import" in run.stderr, run.stderr
+    assert "apt-get" not in run.stderr
+    head, command = run.stderr.rstrip("\n").split(": run ", 1)
+    assert shlex.split(command) == ["/usr/bin/python3", SCRIPT, report]
+    assert sorted(os.listdir(tmp_path)) == before
+    run_ok(shlex.split(command))
 
 
 H = 3600

@@ -7,6 +7,9 @@
 - write_deck(base, out, changes, table): a deck from a base deck with keyword
   values changed; keyword_table() gives the program's keyword table.
 
+A file is written whole, and replaces only a file of the same kind that the
+same tool wrote (NotOurFile otherwise).
+
 The names are loaded on first use, so that a missing module is reported
 only by the feature that needs it."""
 
@@ -31,6 +34,7 @@ _EXPORTS = {
     "StudyError": "study_file",
     "run_study": "study",
     "MissingDependency": "_deps",
+    "NotOurFile": "_files",
 }
 
 __all__ = sorted(_EXPORTS)

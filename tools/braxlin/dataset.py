@@ -9,7 +9,7 @@ import os
 
 import numpy as np
 
-from ._files import whole_file
+from ._files import REPORT_TOOL, whole_file
 from .report_reader import BALANCE_RECORDS, COLUMNS, VALUE_COLUMNS, ProfileReport, read_report
 
 # The model has no calendar; its time is written as seconds since this
@@ -123,17 +123,48 @@ def netcdf_encoding(ds) -> dict:
     return enc
 
 
+# The global attribute that names the tool which wrote a NetCDF file.
+WRITTEN_BY = "written_by"
+
+
+def written_by(path: str) -> str | None:
+    """The tool named by a NetCDF file's written_by attribute; None for a
+    file without it (the program's own output) or one that is no NetCDF."""
+    try:
+        if not is_netcdf(path):
+            return None
+        import netCDF4
+
+        with netCDF4.Dataset(path) as nc:
+            value = nc.__dict__.get(WRITTEN_BY)
+    except (OSError, RuntimeError):
+        return None
+    return value if isinstance(value, str) else None
+
+
+def is_report_netcdf(path: str) -> bool:
+    return written_by(path) == REPORT_TOOL
+
+
 def write_netcdf(report: ProfileReport, path: str,
                  start_date: datetime.datetime = DEFAULT_START_DATE) -> None:
-    """Writes the report's NetCDF file; an existing file is replaced only
-    once the new one is complete."""
+    """Writes the report's NetCDF file, marked as braxlin-report's. An
+    existing file is replaced only once the new one is complete, and only
+    when braxlin-report wrote it (NotOurFile otherwise: the program's own
+    NetCDF file of a run is never replaced by one made from its report)."""
     ds = encoded_dataset(report, start_date)
-    write_dataset(ds, path)
+    ds.attrs[WRITTEN_BY] = REPORT_TOOL
+    with whole_file(path, tool=REPORT_TOOL, ours=is_report_netcdf) as tmp:
+        _to_netcdf(ds, tmp)
 
 
 def write_dataset(ds, path: str) -> None:
     with whole_file(path) as tmp:
-        ds.to_netcdf(tmp, format="NETCDF4", engine="netcdf4", encoding=netcdf_encoding(ds))
+        _to_netcdf(ds, tmp)
+
+
+def _to_netcdf(ds, path: str) -> None:
+    ds.to_netcdf(path, format="NETCDF4", engine="netcdf4", encoding=netcdf_encoding(ds))
 
 
 def is_netcdf(path: str) -> bool:

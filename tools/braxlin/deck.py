@@ -286,20 +286,47 @@ def deck_text(base_text: str, changes: Mapping[str, object], table: KeywordTable
     return "".join(out)
 
 
+# The note that opens a deck written by write_deck (a line starting with
+# '*' is an entry the program skips); write_deck replaces only a file that
+# starts with it.
+WRITTEN_MARK = "* written by braxlin.write_deck"
+
+
+def is_written_deck(path: str) -> bool:
+    try:
+        with open(path, "rb") as f:
+            return f.read(len(WRITTEN_MARK)) == WRITTEN_MARK.encode("latin-1")
+    except OSError:
+        return False
+
+
+def _marked(text: str, base: str) -> str:
+    """The deck text with the note of write_deck as its first line, in place
+    of the note of a base deck that write_deck wrote itself."""
+    lines = text.splitlines(keepends=True)
+    nl = _line_end(lines)
+    if lines and lines[0].startswith(WRITTEN_MARK):
+        lines = lines[1:]
+    return f"{WRITTEN_MARK} from {os.path.basename(base)}{nl}" + "".join(lines)
+
+
 def write_deck(base: str | os.PathLike, out: str | os.PathLike, changes: Mapping[str, object],
                table: KeywordTable) -> str:
     """Writes to `out` the base deck with the keyword values of `changes`
-    (keyword name -> int, float or list); returns the text written. The
-    file is complete or not there: it is written under a temporary name and
-    renamed."""
+    (keyword name -> int, float or list), opened by a note saying that
+    write_deck made it; returns the text written. The file is complete or
+    not there: it is written under a temporary name and renamed. An
+    existing `out` is replaced only when write_deck wrote it (NotOurFile
+    otherwise, a hand-written deck is never replaced)."""
     base, out = os.fspath(base), os.fspath(out)
     try:
         with open(base, encoding="latin-1", newline="") as f:
             text = f.read()
     except OSError as e:
         raise DeckError(f"{base}: cannot read the deck ({e.strerror})") from None
-    new = deck_text(text, changes, table, base)
-    with whole_file(out) as tmp, open(tmp, "w", encoding="latin-1", newline="") as f:
+    new = _marked(deck_text(text, changes, table, base), base)
+    with whole_file(out, tool="braxlin.write_deck", ours=is_written_deck) as tmp, \
+            open(tmp, "w", encoding="latin-1", newline="") as f:
         f.write(new)
     return new
 

@@ -14,7 +14,7 @@ import matplotlib.pyplot as plt  # noqa: E402
 import numpy as np  # noqa: E402
 from matplotlib.colors import Normalize  # noqa: E402
 
-from ._files import whole_file  # noqa: E402
+from ._files import REPORT_TOOL, whole_file  # noqa: E402
 from .report_reader import ProfileReport  # noqa: E402
 
 FIGSIZE_IN = (10.0, 6.0)
@@ -39,11 +39,51 @@ def _new_figure():
     return plt.figure(figsize=FIGSIZE_IN, dpi=DPI, layout="constrained")
 
 
-def _save(fig, path: str) -> None:
-    """Writes the figure; an existing plot is replaced only by a complete one."""
+# The PNG text chunk that names the tool which made a plot.
+SOFTWARE_KEY = "Software"
+
+
+def png_software(path: str) -> str | None:
+    """The Software text of a PNG file (None when it has none or is no PNG):
+    its text chunks come before the image data."""
     try:
-        with whole_file(path, ".png") as tmp:
-            fig.savefig(tmp, dpi=DPI)
+        with open(path, "rb") as f:
+            if f.read(8) != b"\x89PNG\r\n\x1a\n":
+                return None
+            while True:
+                head = f.read(8)
+                if len(head) < 8:
+                    return None
+                length, kind = int.from_bytes(head[:4], "big"), head[4:]
+                if kind in (b"IDAT", b"IEND"):
+                    return None
+                data = f.read(length)
+                f.seek(4, os.SEEK_CUR)  # the chunk's CRC
+                if kind == b"tEXt":
+                    key, _, text = data.partition(b"\0")
+                    if key == SOFTWARE_KEY.encode("latin-1"):
+                        return text.decode("latin-1")
+    except OSError:
+        return None
+
+
+def plot_made_by(path: str, tool: str) -> bool:
+    software = png_software(path)
+    return software is not None and software.split(" ", 1)[0] == tool
+
+
+def _save(fig, path: str, tool: str | None = None) -> None:
+    """Writes the figure; an existing plot is replaced only by a complete
+    one. With tool, the plot is marked as that tool's and replaces only a
+    plot the tool made (NotOurFile otherwise)."""
+    try:
+        if tool is None:
+            with whole_file(path, ".png") as tmp:
+                fig.savefig(tmp, dpi=DPI)
+        else:
+            marked = {SOFTWARE_KEY: f"{tool} (matplotlib {matplotlib.__version__})"}
+            with whole_file(path, ".png", tool=tool, ours=lambda p: plot_made_by(p, tool)) as tmp:
+                fig.savefig(tmp, dpi=DPI, metadata=marked)
     finally:
         plt.close(fig)
 
@@ -89,7 +129,7 @@ def plot_bed(report: ProfileReport, path: str) -> None:
     ax.legend(loc="best")
     sm = plt.cm.ScalarMappable(norm=norm, cmap=cmap)
     fig.colorbar(sm, ax=ax, label=f"model time of the bed lines NEWZB ({unit})")
-    _save(fig, path)
+    _save(fig, path, REPORT_TOOL)
 
 
 TRANSPORT_LINES = (
@@ -132,7 +172,7 @@ def plot_transport(report: ProfileReport, path: str, per_metre: bool = False) ->
     ax.set_ylim(bottom=0.0)
     ax.grid(True, alpha=0.3)
     ax.legend(loc="best")
-    _save(fig, path)
+    _save(fig, path, REPORT_TOOL)
 
 
 def time_bands(times: np.ndarray) -> tuple[np.ndarray, list[int]]:
@@ -200,7 +240,7 @@ def plot_bed_change(report: ProfileReport, path: str) -> None:
     ax.set_ylim(0.0, max(float(report.times.max()), 1.0) / scale)
     ax.set_title(f"{_stem(report)}: bed change NEWZB - ZB (grey: no report)")
     fig.colorbar(mesh, ax=ax, label="bed change (m): + sedimentation, - erosion")
-    _save(fig, path)
+    _save(fig, path, REPORT_TOOL)
 
 
 def inflow_velocity(report: ProfileReport) -> np.ndarray:
@@ -261,4 +301,4 @@ def plot_forcing(report: ProfileReport, path: str, wave_height=None) -> None:
     ax.set_xlabel(f"model time ({unit})")
     ax.set_xlim(0.0, max(float(t.max()) if t.size else 0.0, 1.0) / scale)
     axes[0].set_title(f"{_stem(report)}: forcing at the inflow point (markers: reported times)")
-    _save(fig, path)
+    _save(fig, path, REPORT_TOOL)

@@ -7,6 +7,7 @@ import os
 import sys
 
 from ._deps import require_or_exit
+from ._files import REPORT_TOOL, NotOurFile, check_replaceable
 
 PROG = "braxlin-report"
 
@@ -15,14 +16,29 @@ NEEDED = ("numpy", "matplotlib", "netCDF4", "xarray")
 
 
 def output_names(stem: str) -> dict[str, str]:
+    """The result files of a report <stem>.out. The NetCDF file is not
+    <stem>.nc, the name a run's own NetCDF file usually has."""
     return {
         "csv": f"{stem}.csv",
-        "netcdf": f"{stem}.nc",
+        "netcdf": f"{stem}_report.nc",
         "bed": f"{stem}_bed.png",
         "transport": f"{stem}_transport.png",
         "bedchange": f"{stem}_bedchange.png",
         "forcing": f"{stem}_forcing.png",
     }
+
+
+def _made_by_this_tool(kind: str):
+    """The test that a file of one of the kinds of output_names carries the
+    tool's mark."""
+    if kind == "csv":
+        from .tables import is_report_csv
+        return is_report_csv
+    if kind == "netcdf":
+        from .dataset import is_report_netcdf
+        return is_report_netcdf
+    from .plots import plot_made_by
+    return lambda path: plot_made_by(path, REPORT_TOOL)
 
 
 def _parser() -> argparse.ArgumentParser:
@@ -86,10 +102,20 @@ def main(argv: list[str] | None = None) -> int:
     stem = os.path.splitext(os.path.basename(args.report))[0]
     names = {k: os.path.join(outdir, v) for k, v in output_names(stem).items()}
     deck = args.deck or os.path.join(os.path.dirname(args.report) or ".", f"{stem}.inp")
+    from . import forcing, plots, tables
+
+    # Every result is checked before the first is written: when a file of
+    # one of the names is not this tool's (the run's own NetCDF file, a
+    # user's plot), it stays, and so does everything else.
+    try:
+        for key, path in names.items():
+            check_replaceable(path, REPORT_TOOL, _made_by_this_tool(key))
+    except NotOurFile as e:
+        print(f"{PROG}: {e}; nothing was written (move it away or choose another --outdir)",
+              file=sys.stderr)
+        return 2
     try:
         os.makedirs(outdir, exist_ok=True)
-        from . import forcing, plots, tables
-
         rows = tables.write_csv(report, names["csv"])
         write_netcdf(report, names["netcdf"], start)
         plots.plot_bed(report, names["bed"])
@@ -97,6 +123,9 @@ def main(argv: list[str] | None = None) -> int:
         plots.plot_bed_change(report, names["bedchange"])
         hs = forcing.wave_height(deck, float(report.times.max())) if os.path.isfile(deck) else None
         plots.plot_forcing(report, names["forcing"], hs)
+    except NotOurFile as e:  # made in the meantime
+        print(f"{PROG}: {e}", file=sys.stderr)
+        return 2
     except OSError as e:
         name = os.fsdecode(e.filename) if e.filename else ""
         where = f": {name}" if name else ""

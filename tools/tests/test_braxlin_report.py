@@ -8,12 +8,14 @@ import csv
 import glob
 import math
 import os
+import shutil
 import struct
 import subprocess
 
 import numpy as np
 import pytest
 
+import programs
 import report_fixture
 from braxlin.report_cli import main, output_names
 from braxlin.plots import PLOT_SIZE_PX
@@ -334,6 +336,83 @@ def test_unfinished_run_is_converted_with_a_warning(tmp_path):
     assert "no sediment balance" in run.stderr
     import netCDF4
 
-    with netCDF4.Dataset(os.path.join(str(tmp_path), "cut.nc")) as ds:
+    with netCDF4.Dataset(os.path.join(str(tmp_path), "cut_report.nc")) as ds:
         assert len(ds.dimensions["time"]) == 2
         assert not any(a.startswith("sediment_balance") for a in ds.ncattrs())
+
+
+def test_the_readmes_netcdf_run_then_report_keeps_both_files(tmp_path):
+    """The program's own NetCDF file of the run and the one made from its
+    report have different names; a second conversion replaces only the
+    tool's own results."""
+    import netCDF4
+
+    shutil.copy(os.path.join(REPO, "examples", "dune1", "dune1.inp"), tmp_path)
+    run = subprocess.run([programs.braxlin(), "--quiet", "--netcdf", "dune1.nc",
+                          "--netcdf-every", "6h", "dune1", "2"],
+                         cwd=tmp_path, capture_output=True, text=True)
+    if run.returncode != 0 and "netcdf" in run.stderr.lower():
+        pytest.skip("braxlin built without NetCDF output")
+    assert run.returncode == 0, run.stderr
+    native = (tmp_path / "dune1.nc").read_bytes()
+    for _ in range(2):
+        run = subprocess.run([SCRIPT, "dune1.out"], cwd=tmp_path, capture_output=True, text=True)
+        assert run.returncode == 0, run.stderr
+        assert (tmp_path / "dune1.nc").read_bytes() == native
+    with netCDF4.Dataset(tmp_path / "dune1.nc") as ds:
+        assert len(ds.dimensions["time"]) == 9 and "written_by" not in ds.ncattrs()
+    with netCDF4.Dataset(tmp_path / "dune1_report.nc") as ds:
+        assert ds.written_by == "braxlin-report"
+
+
+def _foreign_netcdf(path):
+    import netCDF4
+
+    with netCDF4.Dataset(path, "w") as ds:
+        ds.title = "someone else's"
+
+
+def _text(path):
+    path.write_text("TIME,WATER_LEVEL\n1,2\n")
+
+
+def _folder(path):
+    path.mkdir()
+
+
+def _link_to_own(path):
+    """A link to a file of the tool's own: the link is not the tool's."""
+    own = path.parent / "elsewhere"
+    own.mkdir()
+    assert main([report_fixture.write_report(str(own))]) == 0
+    key = next(k for k, v in output_names("sample").items() if v == path.name)
+    path.symlink_to(own / output_names("sample")[key])
+
+
+# Each case: the result a foreign file stands in for, and how it is made.
+FOREIGN = [
+    ("csv", _text),
+    ("netcdf", _foreign_netcdf),
+    ("netcdf", _text),
+    ("bed", _text),
+    ("forcing", _folder),
+    ("transport", _link_to_own),
+]
+
+
+@pytest.mark.parametrize("key, make", FOREIGN,
+                         ids=[f"{k}-{m.__name__.strip('_')}" for k, m in FOREIGN])
+def test_a_file_the_tool_did_not_write_is_refused_and_nothing_written(tmp_path, key, make):
+    report = report_fixture.write_report(str(tmp_path))
+    names = {k: tmp_path / v for k, v in output_names("sample").items()}
+    make(names[key])
+    before = {p.name: (p.is_dir(), p.is_symlink() or p.is_dir() or p.read_bytes())
+              for p in tmp_path.iterdir()}
+    run = subprocess.run([SCRIPT, report], capture_output=True, text=True)
+    assert run.returncode == 2 and run.stdout == "", run.stderr
+    assert run.stderr == (f"braxlin-report: {names[key]} exists and was not written by "
+                          "braxlin-report; nothing was written (move it away or choose another "
+                          "--outdir)\n")
+    after = {p.name: (p.is_dir(), p.is_symlink() or p.is_dir() or p.read_bytes())
+             for p in tmp_path.iterdir()}
+    assert after == before

@@ -6,11 +6,13 @@ could not read as given are refused naming the keyword."""
 from __future__ import annotations
 
 import os
+import shutil
 import subprocess
 
 import pytest
 
 import programs
+from braxlin import NotOurFile
 from braxlin.deck import DeckError, deck_settings, deck_text, real_text, write_deck
 from braxlin.keywords import keyword_table
 
@@ -36,7 +38,8 @@ def test_written_deck_keeps_comments_and_passes_the_checker(tmp_path, table):
     text = write_deck(DUNE1, out, changes, table)
     with open(DUNE1) as f:
         base = f.read().splitlines()
-    new = text.splitlines()
+    assert text.splitlines()[0] == "* written by braxlin.write_deck from dune1.inp"
+    new = text.splitlines()[1:]
     # d50 has its new value and its comment where it was.
     d50 = next(ln for ln in new if ln.startswith("'d50   '"))
     old = next(ln for ln in base if ln.startswith("'d50   '"))
@@ -54,6 +57,24 @@ def test_written_deck_keeps_comments_and_passes_the_checker(tmp_path, table):
     assert deck_settings(str(out), table) == expected
     check = subprocess.run([programs.braxlin_check(), str(out)], capture_output=True, text=True)
     assert check.returncode == 0, check.stdout + check.stderr
+
+
+def test_a_written_deck_replaces_only_a_deck_written_so(tmp_path, table):
+    first = tmp_path / "first.inp"
+    write_deck(DUNE1, first, {"d50": 0.0003}, table)
+    # Its own deck is replaced; one from it carries one note, naming its base.
+    text = write_deck(DUNE1, first, {"d50": 0.0004}, table)
+    again = write_deck(first, tmp_path / "second.inp", {"hstorm": 0.5}, table)
+    assert again.splitlines()[0] == "* written by braxlin.write_deck from first.inp"
+    assert [ln for ln in again.splitlines()[1:] if ln != "'hstorm' 0.5"] == text.splitlines()[1:]
+    # A deck written by hand, the base deck itself included, stays.
+    hand = tmp_path / "hand.inp"
+    shutil.copy(DUNE1, hand)
+    for target in (hand, DUNE1):
+        before = open(target, "rb").read()
+        with pytest.raises(NotOurFile):
+            write_deck(DUNE1, target, {"d50": 0.0003}, table)
+        assert open(target, "rb").read() == before
 
 
 def test_continuation_lines_and_line_ends(table):

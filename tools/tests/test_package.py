@@ -37,14 +37,14 @@ def test_time_axis_decodes_from_its_reference_date(tmp_path, option, reference):
 
     report = report_fixture.write_report(tmp_path)
     assert main([report] + (["--start-date", option] if option else [])) == 0
-    with xr.open_dataset(tmp_path / "sample.nc") as ds:
+    with xr.open_dataset(tmp_path / "sample_report.nc") as ds:
         start = np.datetime64(reference.replace(" ", "T"))
         # 4 s and 1 d 2 h 3 m 4 s of model time.
         expected = np.array([start + np.timedelta64(s, "s") for s in (4, 93784)], "M8[ns]")
         assert np.array_equal(ds.time.values, expected)
         assert ds.time.encoding["units"] == f"seconds since {reference}"
         assert ds.attrs["time_reference"] == reference
-    with xr.open_dataset(tmp_path / "sample.nc", decode_times=False) as raw:
+    with xr.open_dataset(tmp_path / "sample_report.nc", decode_times=False) as raw:
         assert raw.time.values.tolist() == [4.0, 93784.0]
 
 
@@ -62,14 +62,15 @@ def test_report_and_its_netcdf_open_as_the_same_dataset(tmp_path):
     report = report_fixture.write_report(tmp_path)
     assert main([report, "--start-date", "2026-01-05T12:00:00"]) == 0
     from_report = open_dataset(report, start_date=datetime.datetime(2026, 1, 5, 12))
-    from_file = open_dataset(tmp_path / "sample.nc")
+    from_file = open_dataset(tmp_path / "sample_report.nc")
     assert set(from_report.variables) == set(from_file.variables)
     assert from_report.sizes == from_file.sizes
     for name, v in from_report.variables.items():
         w = from_file[name]
         assert v.dims == w.dims and v.attrs == w.attrs, name
         assert np.array_equal(v.values, w.values, equal_nan=v.dtype.kind == "f"), name
-    keep = lambda a: {k: v for k, v in a.items() if k != "history"}  # noqa: E731
+    own = ("history", "written_by")  # which command made the file
+    keep = lambda a: {k: v for k, v in a.items() if k not in own}  # noqa: E731
     assert keep(from_report.attrs) == keep(from_file.attrs)
     assert str(from_file.time.values[0]).startswith("2026-01-05T12:00:04")
 
@@ -181,7 +182,7 @@ def test_installs_into_a_virtual_environment_without_an_index(tmp_path):
             "--no-cache-dir", str(source)], cwd=tmp_path)
     report = report_fixture.write_report(tmp_path)
     run = run_ok([str(venv / "bin" / "braxlin-report"), report, "--outdir", str(tmp_path / "r")])
-    assert "sample.nc" in run.stdout and (tmp_path / "r" / "sample_forcing.png").is_file()
+    assert "sample_report.nc" in run.stdout and (tmp_path / "r" / "sample_forcing.png").is_file()
     run_ok([str(venv / "bin" / "braxlin-study"), "--help"])
     # The package comes from the environment, not from the source tree.
     where = run_ok([str(venv / "bin" / "python"), "-c", "import braxlin; print(braxlin.__file__)"],

@@ -224,6 +224,127 @@ inline std::string grid_too_large_holding(int32_t points, int32_t room) {
            " points, at most " + std::to_string(room) + ")";
 }
 
+// Findings of the input rules: a refusal stops a run before its time loop
+// (as input_refused), a warning lets it go on. Numbers come as the rules
+// write them, with their units where the text has none.
+namespace detail {
+inline std::string str(std::string_view text) {
+    return std::string(text);
+}
+inline std::string count_of(int32_t count, const char* one, const char* many) {
+    return std::to_string(count) + (count == 1 ? one : many);
+}
+} // namespace detail
+
+// A keyword, or value `item` of its list of `items`.
+inline std::string keyword_item(std::string_view keyword, int32_t item, int32_t items) {
+    return detail::str(keyword) + " value " + std::to_string(item) + " of " + std::to_string(items);
+}
+inline std::string keyword_refused(std::string_view what, std::string_view value, bool is_default,
+                                   std::string_view allowed) {
+    return detail::str(what) + " = " + detail::str(value) + (is_default ? " (its default)" : "") +
+           " is refused: " + detail::str(allowed);
+}
+inline std::string tsa_count_short(int32_t count, int32_t classes, std::string_view allowed) {
+    return "tsa holds " + detail::count_of(count, " value", " values") + " for the " +
+           std::to_string(classes) + " wave classes of nwav: " + detail::str(allowed);
+}
+inline std::string deltat_longer_than_run(std::string_view deltat, bool is_default, int32_t days,
+                                          std::string_view allowed) {
+    return "deltat = " + detail::str(deltat) + " s" + (is_default ? " (its default)" : "") +
+           " is refused for a run of " + detail::count_of(days, " day", " days") + ": " +
+           detail::str(allowed);
+}
+inline std::string traject_width_refused(int32_t row, std::string_view width,
+                                         std::string_view allowed) {
+    return "traject table row " + std::to_string(row) + ": width bs = " + detail::str(width) +
+           " m is refused: " + detail::str(allowed);
+}
+inline std::string traject_mud_refused(int32_t row, std::string_view fraction,
+                                       std::string_view allowed) {
+    return "traject table row " + std::to_string(row) +
+           ": mud fraction = " + detail::str(fraction) + " is refused: " + detail::str(allowed);
+}
+inline std::string series_value_refused(int32_t line, std::string_view column,
+                                        std::string_view value, std::string_view unit,
+                                        std::string_view allowed) {
+    return "time series line " + std::to_string(line) + ": " + detail::str(column) + " = " +
+           detail::str(value) + " " + detail::str(unit) + " is refused: " + detail::str(allowed);
+}
+inline std::string wave_climate_missing(std::string_view keyword) {
+    return "keyword '" + detail::str(keyword) +
+           "' is missing and has no default; the analytic forcing needs the wave climate (hsa, "
+           "tsa and nwav)";
+}
+inline std::string resfle_missing() {
+    return "keyword 'resfle' is missing and has no default; it sets the output schedule (0, -1, "
+           "-2, -3, or a list of tidal cycles)";
+}
+inline std::string wave_list_count(std::string_view keyword, int32_t count, int32_t classes) {
+    return detail::str(keyword) + " holds " + detail::count_of(count, " value", " values") +
+           " but nwav gives " + detail::count_of(classes, " wave class", " wave classes");
+}
+inline std::string nwav_not_increasing(int32_t wave_class, int32_t day, int32_t day_before) {
+    return "nwav: wave class " + std::to_string(wave_class) + " ends on day " +
+           std::to_string(day) + ", not after class " + std::to_string(wave_class - 1) + " (day " +
+           std::to_string(day_before) + ")";
+}
+inline std::string outside_sensible_range(std::string_view what, std::string_view value,
+                                          std::string_view low, std::string_view high) {
+    return detail::str(what) + " = " + detail::str(value) + " is outside the sensible range " +
+           detail::str(low) + " to " + detail::str(high);
+}
+inline std::string d90_below_d50(std::string_view d90, std::string_view d50) {
+    return "d90 (" + detail::str(d90) + " m) is smaller than d50 (" + detail::str(d50) + " m)";
+}
+inline std::string second_component_off(std::string_view amp_h2, std::string_view amp_v2) {
+    return "the second tidal component is off (amp_h2 = " + detail::str(amp_h2) +
+           " m, on only above 0), so amp_v2 = " + detail::str(amp_v2) + " m/s has no effect";
+}
+inline std::string hard_above_bed(int32_t row, std::string_view hard, std::string_view bed) {
+    return "traject table row " + std::to_string(row) + ": the hard layer (" + detail::str(hard) +
+           " m) lies above the bed (" + detail::str(bed) + " m); the bed starts at the hard layer";
+}
+// `source` names the forcing whose lowest level is `level`.
+inline std::string traject_row_falls_dry(int32_t row, std::string_view source,
+                                         std::string_view level, std::string_view depth,
+                                         std::string_view dry_depth) {
+    return "traject table row " + std::to_string(row) + ": at the lowest water level of " +
+           detail::str(source) + " (" + detail::str(level) + " m) the water depth is " +
+           detail::str(depth) + " m, less than the dry depth of " + detail::str(dry_depth) +
+           " m; the profile falls dry there";
+}
+inline std::string series_line_falls_dry(int32_t line, std::string_view level, std::string_view x,
+                                         std::string_view depth, std::string_view dry_depth) {
+    return "time series line " + std::to_string(line) + ": at its level of " + detail::str(level) +
+           " m the water depth at X = " + detail::str(x) + " m is " + detail::str(depth) +
+           " m, less than the dry depth of " + detail::str(dry_depth) +
+           " m; the profile falls dry there";
+}
+inline std::string resfle_too_many_cycles(int32_t cycles) {
+    return "resfle lists " + std::to_string(cycles) +
+           " tidal cycles but the schedule takes at most 3: the run writes \"" +
+           std::string(WRONG_RESFLE).substr(1) + "\" at every step and reports only the last step";
+}
+inline std::string resfle_no_schedule(int32_t mode) {
+    return "resfle = " + std::to_string(mode) +
+           " is no schedule: only the first and the last step are reported";
+}
+inline std::string deltat_not_below_spacing(std::string_view deltat, std::string_view spacing) {
+    return "deltat = " + detail::str(deltat) + " s is not shorter than the " +
+           detail::str(spacing) +
+           " s between the scheduled reports: only the first and the last step are reported";
+}
+// Hours of model time, as the rules write them.
+inline std::string resfle_cycle_unreported(int32_t cycle, std::string_view start_hours,
+                                           std::string_view before_hours) {
+    return "resfle: tidal cycle " + std::to_string(cycle) + " starts at " +
+           detail::str(start_hours) + " h, no later than the report before it at " +
+           detail::str(before_hours) +
+           " h; its reports and all later scheduled ones are never "
+           "written";
+}
+
 // Stops for the time-series file and for series the forcing lookup cannot
 // use.
 inline RunStop series_name_missing() {

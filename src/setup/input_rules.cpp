@@ -75,12 +75,11 @@ void refuse_keyword(const RuleInput& in, const InputRule& rule, std::vector<Find
     const KeywordInfo& info = keyword_info(k);
     int32_t line = line_of(in, k);
     if (line == 0 && context > 0) line = line_of(in, context);
-    std::string what = info.name;
-    if (item > 0 && items > 1)
-        what += " value " + std::to_string(item) + " of " + std::to_string(items);
-    std::string text = what + " = " + with_unit(keyword_value_text(info, value), info);
-    if (!given(in, k)) text += " (its default)";
-    add(out, rule, in.deck, line, text + " is refused: " + rule.allowed);
+    const std::string what =
+        item > 0 && items > 1 ? msg::keyword_item(info.name, item, items) : info.name;
+    add(out, rule, in.deck, line,
+        msg::keyword_refused(what, with_unit(keyword_value_text(info, value), info), !given(in, k),
+                             rule.allowed));
 }
 
 // A scalar keyword that must be positive, or above a floor.
@@ -172,9 +171,7 @@ void check_tsa_count(const RuleInput& in, const InputRule& r, std::vector<Findin
     if (!analytic(in) || P(in).tsa_count >= classes_in_use(in)) return;
     const int32_t line = given(in, KW_TSA) ? line_of(in, KW_TSA) : line_of(in, KW_NWAV);
     add(out, r, in.deck, line,
-        "tsa holds " + std::to_string(P(in).tsa_count) +
-            (P(in).tsa_count == 1 ? " value" : " values") + " for the " +
-            std::to_string(classes_in_use(in)) + " wave classes of nwav: " + r.allowed);
+        msg::tsa_count_short(P(in).tsa_count, classes_in_use(in), r.allowed));
 }
 
 // A negative wave height makes the orbital velocity negative and the
@@ -249,9 +246,8 @@ void check_deltat_run(const RuleInput& in, const InputRule& r, std::vector<Findi
     if (run / P(in).deltat >= 1.0f) return;
     int32_t line = line_of(in, KW_DELTAT);
     add(out, r, in.deck, line,
-        "deltat = " + number(P(in).deltat) + " s" + (given(in, KW_DELTAT) ? "" : " (its default)") +
-            " is refused for a run of " + std::to_string(in.days) +
-            (in.days == 1 ? " day" : " days") + ": " + r.allowed);
+        msg::deltat_longer_than_run(number(P(in).deltat), !given(in, KW_DELTAT), in.days,
+                                    r.allowed));
 }
 
 // --- traject table rows ----------------------------------------------------
@@ -261,8 +257,7 @@ void check_widths(const RuleInput& in, const InputRule& r, std::vector<Finding>&
     for (int32_t i = 1; i <= t.n; ++i) {
         if (t.width[i] > 0.0f) continue;
         add(out, r, in.deck, t.line[i],
-            "traject table row " + std::to_string(i) + ": width bs = " + number(t.width[i]) +
-                " m is refused: " + r.allowed);
+            msg::traject_width_refused(i, number(t.width[i]), r.allowed));
     }
 }
 
@@ -270,11 +265,9 @@ void check_mud_fractions(const RuleInput& in, const InputRule& r, std::vector<Fi
     if (!in.mud_flag) return;
     const TrajectTable& t = *in.table;
     for (int32_t i = 1; i <= t.n; ++i) {
-        const float m = t.mud_fraction[i];
-        if (m >= 0.0f && m <= 1.0f) continue;
-        add(out, r, in.deck, t.line[i],
-            "traject table row " + std::to_string(i) + ": mud fraction = " + number(m) +
-                " is refused: " + r.allowed);
+        const float fraction = t.mud_fraction[i];
+        if (fraction >= 0.0f && fraction <= 1.0f) continue;
+        add(out, r, in.deck, t.line[i], msg::traject_mud_refused(i, number(fraction), r.allowed));
     }
 }
 
@@ -284,8 +277,7 @@ void refuse_series(const RuleInput& in, const InputRule& r, std::vector<Finding>
                    const char* column, float value, const char* unit) {
     const int32_t line = in.series_line != nullptr ? in.series_line[i] : 0;
     add(out, r, in.series_file, line,
-        "time series line " + std::to_string(i) + ": " + column + " = " + number(value) + " " +
-            unit + " is refused: " + r.allowed);
+        msg::series_value_refused(i, column, number(value), unit, r.allowed));
 }
 
 void check_series_tp(const RuleInput& in, const InputRule& r, std::vector<Finding>& out) {
@@ -313,10 +305,11 @@ void check_series_ceilings(const RuleInput& in, const InputRule& r, std::vector<
 
 void check_series_angles(const RuleInput& in, const InputRule& r, std::vector<Finding>& out) {
     for (int32_t i = 1; i <= in.series->n; ++i) {
-        const float f = in.series->alfa_f[i];
-        const float e = in.series->alfa_e[i];
-        if (!(f > 0.0f && f < 180.0f)) refuse_series(in, r, out, i, "alfa_f", f, "degree");
-        if (!(e > 0.0f && e < 180.0f)) refuse_series(in, r, out, i, "alfa_e", e, "degree");
+        const float flood = in.series->alfa_f[i];
+        const float ebb = in.series->alfa_e[i];
+        if (!(flood > 0.0f && flood < 180.0f))
+            refuse_series(in, r, out, i, "alfa_f", flood, "degree");
+        if (!(ebb > 0.0f && ebb < 180.0f)) refuse_series(in, r, out, i, "alfa_e", ebb, "degree");
     }
 }
 
@@ -330,16 +323,10 @@ void warn_missing(const RuleInput& in, const InputRule& r, std::vector<Finding>&
     if (analytic(in)) {
         for (const int32_t k : {KW_HSA, KW_TSA, KW_NWAV}) {
             if (given(in, k)) continue;
-            add(out, r, in.deck, 0,
-                "keyword '" + std::string(keyword_info(k).name) +
-                    "' is missing and has no default; the analytic forcing needs the wave "
-                    "climate (hsa, tsa and nwav)");
+            add(out, r, in.deck, 0, msg::wave_climate_missing(keyword_info(k).name));
         }
     }
-    if (!given(in, KW_RESFLE))
-        add(out, r, in.deck, 0,
-            "keyword 'resfle' is missing and has no default; it sets the output schedule "
-            "(0, -1, -2, -3, or a list of tidal cycles)");
+    if (!given(in, KW_RESFLE)) add(out, r, in.deck, 0, msg::resfle_missing());
 }
 
 // Lists of the wave climate that do not match nwav: classes without a
@@ -353,18 +340,13 @@ void warn_wave_lists(const RuleInput& in, const InputRule& r, std::vector<Findin
         // A tsa list too short is refused.
         if (count == classes || (k == KW_TSA && count < classes)) continue;
         add(out, r, in.deck, line_of(in, k),
-            std::string(keyword_info(k).name) + " holds " + std::to_string(count) +
-                (count == 1 ? " value" : " values") + " but nwav gives " + std::to_string(classes) +
-                (classes == 1 ? " wave class" : " wave classes"));
+            msg::wave_list_count(keyword_info(k).name, count, classes));
     }
     for (int32_t j = 2; j <= classes; ++j) {
         const int32_t before = P(in).nwav[j - 1];
         const int32_t day = P(in).nwav[j];
         if (day > before) continue;
-        add(out, r, in.deck, line_of(in, KW_NWAV),
-            "nwav: wave class " + std::to_string(j) + " ends on day " + std::to_string(day) +
-                ", not after class " + std::to_string(j - 1) + " (day " + std::to_string(before) +
-                ")");
+        add(out, r, in.deck, line_of(in, KW_NWAV), msg::nwav_not_increasing(j, day, before));
         return;
     }
 }
@@ -401,14 +383,16 @@ void warn_ranges(const RuleInput& in, const InputRule& r, std::vector<Finding>& 
         }
         const size_t n = values.size();
         for (size_t j = 0; j < n; ++j) {
-            const float v = values[j];
-            if (v >= info.range_min && v <= info.range_max) continue;
-            std::string what = info.name;
-            if (n > 1) what += " value " + std::to_string(j + 1) + " of " + std::to_string(n);
+            const float value = values[j];
+            if (value >= info.range_min && value <= info.range_max) continue;
+            const int32_t count = static_cast<int32_t>(n);
+            const int32_t item = static_cast<int32_t>(j + 1);
             add(out, r, in.deck, line_of(in, k),
-                what + " = " + with_unit(keyword_value_text(info, v), info) +
-                    " is outside the sensible range " + keyword_value_text(info, info.range_min) +
-                    " to " + with_unit(keyword_value_text(info, info.range_max), info));
+                msg::outside_sensible_range(
+                    count > 1 ? msg::keyword_item(info.name, item, count) : info.name,
+                    with_unit(keyword_value_text(info, value), info),
+                    keyword_value_text(info, info.range_min),
+                    with_unit(keyword_value_text(info, info.range_max), info)));
         }
     }
 }
@@ -416,8 +400,7 @@ void warn_ranges(const RuleInput& in, const InputRule& r, std::vector<Finding>& 
 void warn_d90_below_d50(const RuleInput& in, const InputRule& r, std::vector<Finding>& out) {
     if (!(P(in).d90 < P(in).d50)) return;
     const int32_t line = given(in, KW_D90) ? line_of(in, KW_D90) : line_of(in, KW_D50);
-    add(out, r, in.deck, line,
-        "d90 (" + number(P(in).d90) + " m) is smaller than d50 (" + number(P(in).d50) + " m)");
+    add(out, r, in.deck, line, msg::d90_below_d50(number(P(in).d90), number(P(in).d50)));
 }
 
 // amp_v2, or a negative amp_h2, while the second component is off.
@@ -426,8 +409,7 @@ void warn_second_component_off(const RuleInput& in, const InputRule& r, std::vec
     if (P(in).amp_v2 != 0.0f || P(in).amp_h2 < 0.0f) {
         const int32_t line = given(in, KW_AMP_V2) ? line_of(in, KW_AMP_V2) : line_of(in, KW_AMP_H2);
         add(out, r, in.deck, line,
-            "the second tidal component is off (amp_h2 = " + number(P(in).amp_h2) +
-                " m, on only above 0), so amp_v2 = " + number(P(in).amp_v2) + " m/s has no effect");
+            msg::second_component_off(number(P(in).amp_h2), number(P(in).amp_v2)));
     }
 }
 
@@ -437,9 +419,7 @@ void warn_hard_above_bed(const RuleInput& in, const InputRule& r, std::vector<Fi
     for (int32_t i = 1; i <= t.n; ++i) {
         if (!(t.hard_depth[i] < t.bed_depth[i])) continue;
         add(out, r, in.deck, t.line[i],
-            "traject table row " + std::to_string(i) + ": the hard layer (" +
-                number(-t.hard_depth[i]) + " m) lies above the bed (" + number(-t.bed_depth[i]) +
-                " m); the bed starts at the hard layer");
+            msg::hard_above_bed(i, number(-t.hard_depth[i]), number(-t.bed_depth[i])));
     }
 }
 
@@ -452,10 +432,8 @@ void warn_dry_rows(const RuleInput& in, const InputRule& r, std::vector<Finding>
         const float bed = std::min(t.bed_depth[i], t.hard_depth[i]);
         if (lowest_level + bed >= DRY_DEPTH) continue;
         add(out, r, in.deck, t.line[i],
-            "traject table row " + std::to_string(i) + ": at the lowest water level of " + source +
-                " (" + number(lowest_level) + " m) the water depth is " +
-                number(lowest_level + bed) + " m, less than the dry depth of " + number(DRY_DEPTH) +
-                " m; the profile falls dry there");
+            msg::traject_row_falls_dry(i, source, number(lowest_level), number(lowest_level + bed),
+                                       number(DRY_DEPTH)));
         return;
     }
 }
@@ -481,10 +459,8 @@ void warn_dry_series(const RuleInput& in, const InputRule& r, std::vector<Findin
         const float bed = std::min(g.ZB0[i], g.HARD[i]);
         if (level + bed >= DRY_DEPTH) continue;
         add(out, r, in.series_file, in.series_line != nullptr ? in.series_line[lowest] : 0,
-            "time series line " + std::to_string(lowest) + ": at its level of " + number(level) +
-                " m the water depth at X = " + number(g.X[i]) + " m is " + number(level + bed) +
-                " m, less than the dry depth of " + number(DRY_DEPTH) +
-                " m; the profile falls dry there");
+            msg::series_line_falls_dry(lowest, number(level), number(g.X[i]), number(level + bed),
+                                       number(DRY_DEPTH)));
         return;
     }
 }
@@ -497,26 +473,18 @@ void warn_schedule(const RuleInput& in, const InputRule& r, std::vector<Finding>
     const int32_t mode = P(in).schedule_mode;
     const int32_t line = line_of(in, KW_RESFLE);
     if (mode > 3) {
-        add(out, r, in.deck, line,
-            "resfle lists " + std::to_string(mode) +
-                " tidal cycles but the schedule takes at most 3: the run writes \"" +
-                std::string(msg::WRONG_RESFLE).substr(1) +
-                "\" at every step and reports only the last step");
+        add(out, r, in.deck, line, msg::resfle_too_many_cycles(mode));
         return;
     }
     if (mode < -3) {
-        add(out, r, in.deck, line,
-            "resfle = " + std::to_string(mode) +
-                " is no schedule: only the first and the last step are reported");
+        add(out, r, in.deck, line, msg::resfle_no_schedule(mode));
         return;
     }
     if (mode == 0) return;
     const float spacing = mode == -1 ? 900.0f : mode == -2 ? 1800.0f : 3600.0f;
     if (P(in).deltat >= spacing) {
         add(out, r, in.deck, line_of(in, KW_DELTAT) > 0 ? line_of(in, KW_DELTAT) : line,
-            "deltat = " + number(P(in).deltat) + " s is not shorter than the " + number(spacing) +
-                " s between the scheduled reports: only the first and the last step are "
-                "reported");
+            msg::deltat_not_below_spacing(number(P(in).deltat), number(spacing)));
         return;
     }
     if (mode < 0) return;
@@ -529,10 +497,8 @@ void warn_schedule(const RuleInput& in, const InputRule& r, std::vector<Finding>
             continue;
         }
         add(out, r, in.deck, line,
-            "resfle: tidal cycle " + std::to_string(cycle) + " starts at " +
-                readable_real(start / 3600.0f) + " h, no later than the report before it at " +
-                readable_real(reported_until / 3600.0f) +
-                " h; its reports and all later scheduled ones are never written");
+            msg::resfle_cycle_unreported(cycle, readable_real(start / 3600.0f),
+                                         readable_real(reported_until / 3600.0f)));
         return;
     }
 }

@@ -26,6 +26,7 @@ const std::set<std::string> HEADER_ONLY = {
     "common/zeroed_record.h",   // a template: the large records on zeroed memory
     "forcing/angle_factors.h",  // one inline rule, shared by both forcings
     "model/messages.h",         // the catalogue of console texts
+    "model/model_clock.h",      // the model time of a step, one inline function
     "model/model_parameters.h", // the record of the keyword settings
     "model/model_types.h",      // the profile state and the run's records
     "model/run_recorder.h",     // an interface, implemented by the outputs

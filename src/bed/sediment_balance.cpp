@@ -1,7 +1,6 @@
-// The sediment balance: boundary flux sum and bed volumes.
+// The sediment balance: boundary flux sum, bed volumes and the closing
+// balance of a run.
 #include "bed/sediment_balance.h"
-
-#include "common/record_writer.h"
 
 namespace braxlin {
 
@@ -31,25 +30,20 @@ BedVolumes bed_volumes(int32_t nx, const ProfileState& ps) {
     return v;
 }
 
-void write_sediment_balance(OutputFile& report, int32_t nx, const ProfileState& ps, float flux_sum,
-                            float deltat, float rhod) {
-    static const EditList heading = parse_edit_list("(/, '*** sediment balance: ')");
-    static const EditList above =
-        parse_edit_list("(/, '*** above initial bed (sedimentation): ', F12.2, ' (m**3)')");
-    static const EditList beneath =
-        parse_edit_list("(/, '*** beneath initial bed (erosion):     ', F12.2, ' (m**3)')");
-    static const EditList inside =
-        parse_edit_list("(/, '*** total remains inside:              ', F12.2, ' (m**3)')");
-    static const EditList boundaries =
-        parse_edit_list("(/, '*** out-in boundaries:                 ', F12.2, ' (m**3)')");
+void SedimentBalance::start(const RunStartView& run) {
+    nx_ = run.nx;
+    deltat_ = run.params->deltat;
+    rhod_ = run.rhod;
+    flux_sum_ = 0.0f;
+}
 
-    const BedVolumes v = bed_volumes(nx, ps);
-    const float boundary_volume = flux_sum * deltat / rhod;
-    write_record(report, heading, {});
-    write_record(report, above, {v.sedimentation});
-    write_record(report, beneath, {v.erosion});
-    write_record(report, inside, {v.sedimentation - v.erosion});
-    write_record(report, boundaries, {boundary_volume});
+void SedimentBalance::settled(const SettledView& step) {
+    add_boundary_flux(flux_sum_, nx_, BoundaryLoads{step.load_in, step.load_out});
+}
+
+BalanceView SedimentBalance::closing(const ProfileState& ps) const {
+    const BedVolumes v = bed_volumes(nx_, ps);
+    return {v.sedimentation, v.erosion, boundary_volume(flux_sum_, deltat_, rhod_)};
 }
 
 } // namespace braxlin

@@ -1,12 +1,14 @@
 // The sediment balance of a run: the transport summed over the steps where
 // it passes the two boundaries of the domain, and at the end the volumes of
-// bed grown above and eroded below the initial bed.
+// bed grown above and eroded below the initial bed. As an output of the run
+// it takes the loads of every settled step and closes the balance the
+// report and the other outputs show.
 #pragma once
 
 #include <cstdint>
 
-#include "common/text_file.h"
 #include "model/model_types.h"
+#include "model/run_recorder.h"
 
 namespace braxlin {
 
@@ -40,9 +42,27 @@ struct BedVolumes {
 // distance between its neighbours times its effective width.
 BedVolumes bed_volumes(int32_t nx, const ProfileState& ps);
 
-// Writes the five records of the balance: the heading, sedimentation,
-// erosion, their difference and the boundary volume flux_sum deltat / rhod.
-void write_sediment_balance(OutputFile& report, int32_t nx, const ProfileState& ps, float flux_sum,
-                            float deltat, float rhod);
+// The bed volume (m3) of the boundary flux summed over steps of deltat
+// seconds: the mass that passed (kg) over the dry bulk density rhod (kg/m3).
+inline float boundary_volume(float flux_sum, float deltat, float rhod) {
+    return flux_sum * deltat / rhod;
+}
+
+// The balance of one run: the boundary flux of its settled steps, from 0
+// (after a restart the balance counts from the saved bed).
+class SedimentBalance final : public RunRecorder {
+  public:
+    void start(const RunStartView& run) override;
+    void settled(const SettledView& step) override;
+    // The volumes after the last step, and the boundary volume.
+    BalanceView closing(const ProfileState& ps) const;
+    float flux_sum() const { return flux_sum_; }
+
+  private:
+    int32_t nx_ = 0;
+    float deltat_ = 0.0f;
+    float rhod_ = 0.0f;
+    float flux_sum_ = 0.0f;
+};
 
 } // namespace braxlin

@@ -1,7 +1,10 @@
-// The interface through which the time loop hands its states to an extra
-// output of the run (a NetCDF file, for example) without knowing how that
-// output is written: when the loop starts, the steps the output asks for,
-// and the sediment balance at the end.
+// The interface through which the time loop hands the run to its outputs
+// (the text report, the sediment balance, the written series, the NetCDF
+// file, the progress line) without knowing how any of them is written:
+// the start of the loop, the forcing of each step, the steps settled, the
+// full state of the steps an output asks for, the closing balance and the
+// end. Every call comes in the order of one step after the other, whatever
+// the number of threads.
 #pragma once
 
 #include <cstdint>
@@ -16,22 +19,43 @@ struct RunStartView {
     int32_t nx = 0;
     int32_t first_step = 1; // the first step of this run (later than 1 after a restart)
     int32_t nsteps = 0;     // the last step of this run
+    int32_t run_steps = 0;  // the steps of this run (0 or less: none)
+    float rhod = 0.0f;      // dry bulk density of the bed (kg/m3)
     const ModelParameters* params = nullptr;
     const ProfileState* state = nullptr; // X, ZB and HARD are fixed from here on
+};
+
+// The forcing of one step, as a line of a time-series file holds it (the
+// analytic tide without its second component).
+struct ForcingView {
+    int32_t step = 0;     // step count since the start of the first run
+    int32_t run_step = 0; // step of this run, from 1
+    double time = 0.0;    // model time (s)
+    ForcingSample forcing;
+};
+
+// A step whose bed update is done and found sound: the loads (kg/s, sand
+// and mud) at the two points where the sediment balance counts what
+// leaves and enters the domain.
+struct SettledView {
+    int32_t run_step = 0;
+    float load_in = 0.0f;
+    float load_out = 0.0f;
 };
 
 // The state after the bed update of one step, with the values of the
 // step's head lines.
 struct StepView {
-    int32_t step = 0;
-    float t = 0.0f;      // model time (s)
-    float level = 0.0f;  // water level (m)
-    float hstorm = 0.0f; // storm set-up (m); -1 or less: none
-    float hs = 0.0f;     // wave height (m)
-    float tp = 0.0f;     // wave period (s)
-    float dstar = 0.0f;  // dimensionless grain size
-    float ucr = 0.0f;    // critical velocity at the inflow point (m/s)
-    float cprime = 0.0f; // roughness value C' at the inflow point
+    int32_t step = 0;     // step count since the start of the first run
+    int32_t run_step = 0; // step of this run, from 1
+    double time = 0.0;    // model time (s)
+    float level = 0.0f;   // water level (m)
+    float hstorm = 0.0f;  // storm set-up (m); -1 or less: none
+    float hs = 0.0f;      // wave height (m)
+    float tp = 0.0f;      // wave period (s)
+    float dstar = 0.0f;   // dimensionless grain size
+    float ucr = 0.0f;     // critical velocity at the inflow point (m/s)
+    float cprime = 0.0f;  // roughness value C' at the inflow point
     int32_t nx = 0;
     const ProfileState* state = nullptr;
 };
@@ -42,16 +66,46 @@ struct BalanceView {
     float boundaries = 0.0f;    // m3 out-in through the boundaries
 };
 
+// An output of the run. Each call has a default that does nothing, so an
+// output overrides only what it uses.
 class RunRecorder {
   public:
     virtual ~RunRecorder() = default;
-    // Called once, after the set-up, as the time loop starts.
-    virtual void start(const RunStartView& run) = 0;
-    // True when step k at model time t is to be recorded; `reported` tells
-    // whether the report writes a block at this step.
-    virtual bool due(int32_t k, float t, bool reported) = 0;
-    virtual void record(const StepView& step) = 0;
-    virtual void balance(const BalanceView& balance) = 0;
+    // Called once, after the set-up, as the time loop starts (also for a
+    // run without steps).
+    virtual void start(const RunStartView& /*run*/) {}
+    // The forcing of each step, once the step before is settled.
+    virtual void forcing(const ForcingView& /*step*/) {}
+    // True when step k (counted since the first run) at model time `time`
+    // is to be recorded in full; `reported` tells whether the report writes
+    // a block at this step. Asked of every output at every step, in order.
+    virtual bool due(int32_t /*k*/, double /*time*/, bool /*reported*/) { return false; }
+    // Each step once it is settled: its bed is final and sound.
+    virtual void settled(const SettledView& /*step*/) {}
+    // The full state of a step this output found due.
+    virtual void record(const StepView& /*step*/) {}
+    // The sediment balance after the last step.
+    virtual void balance(const BalanceView& /*balance*/) {}
+    // After the last step and its balance.
+    virtual void end() {}
+};
+
+// The outputs of a run, in the order they are served: a fixed list, so the
+// time loop hands a step to them without allocating.
+struct RecorderList {
+    static constexpr int32_t CAPACITY = 8;
+    RunRecorder* items[CAPACITY] = {};
+    int32_t count = 0;
+
+    // Adds an output (nullptr: none); false when the list is full.
+    bool add(RunRecorder* recorder) {
+        if (recorder == nullptr) return true;
+        if (count == CAPACITY) return false;
+        items[count++] = recorder;
+        return true;
+    }
+    RunRecorder* const* begin() const { return items; }
+    RunRecorder* const* end() const { return items + count; }
 };
 
 } // namespace braxlin

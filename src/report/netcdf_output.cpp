@@ -18,6 +18,7 @@
 
 #include "deck/keyword_table.h"
 #include "model/messages.h"
+#include "model/model_clock.h"
 #include "report/netcdf_library.h"
 #include "report/report_columns.h"
 
@@ -74,7 +75,7 @@ class NetcdfRecorder final : public RunRecorder {
     }
 
     void start(const RunStartView& run) override;
-    bool due(int32_t k, float t, bool reported) override;
+    bool due(int32_t k, double t, bool reported) override;
     void record(const StepView& step) override;
     void balance(const BalanceView& balance) override;
 
@@ -97,7 +98,6 @@ class NetcdfRecorder final : public RunRecorder {
     int32_t nx_ = 0;
     int32_t first_step_ = 1;
     int32_t nsteps_ = 0;
-    double deltat_ = 0.0;
     float gamsb_ = 0.0f;
     double next_time_ = 0.0;
     size_t records_ = 0;
@@ -175,10 +175,9 @@ void NetcdfRecorder::start(const RunStartView& run) {
     nx_ = run.nx;
     first_step_ = run.first_step;
     nsteps_ = run.nsteps;
-    deltat_ = p.deltat;
     gamsb_ = p.gamsb;
     if (settings_.every > 0.0) {
-        const double t0 = static_cast<double>(first_step_ - 1) * deltat_;
+        const double t0 = model_time(first_step_ - 1, p.deltat);
         next_time_ = (std::floor(t0 / settings_.every) + 1.0) * settings_.every;
     }
     columns_.assign(static_cast<size_t>(ROW_VALUES) * static_cast<size_t>(nx_ > 0 ? nx_ : 1), 0.0f);
@@ -274,11 +273,10 @@ void NetcdfRecorder::start(const RunStartView& run) {
     check(nc_.open(settings_.path.c_str(), NC_WRITE, &ncid_), "open");
 }
 
-bool NetcdfRecorder::due(int32_t k, float, bool reported) {
+bool NetcdfRecorder::due(int32_t k, double t, bool reported) {
     if (settings_.every <= 0.0) return reported;
     // The first and the last step of the run, and the first step at or
     // after each whole interval of model time.
-    const double t = static_cast<double>(k) * deltat_;
     const bool at_interval = t >= next_time_ * (1.0 - 1e-12);
     if (at_interval) next_time_ = (std::floor(t / settings_.every) + 1.0) * settings_.every;
     return at_interval || k == first_step_ || k == nsteps_;
@@ -302,8 +300,7 @@ struct SignalsHeld {
 void NetcdfRecorder::record(const StepView& s) {
     const SignalsHeld hold;
     const size_t r = records_;
-    const double time = static_cast<double>(s.step) * deltat_;
-    check(nc_.put_var1_double(ncid_, time_var_, &r, &time), "time");
+    check(nc_.put_var1_double(ncid_, time_var_, &r, &s.time), "time");
     check(nc_.put_var1_int(ncid_, step_var_, &r, &s.step), "step");
     const float head[HEAD_COUNT] = {s.level,          s.hstorm, s.dstar, s.ucr,
                                     3.13f * s.cprime, s.hs,     s.tp};

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <string>
 
+#include "model/run_recorder.h"
+
 namespace braxlin {
 
 struct Progress {
@@ -54,5 +56,21 @@ void progress_end(Progress& p);
 // and the time left. Speed and time left wait for half a second of
 // measurement.
 std::string progress_line(int32_t k, int32_t nsteps, float deltat, double elapsed);
+
+// The progress line as an output of the run: started with the loop, moved
+// on by every settled step, cleared after the last.
+class ProgressLine final : public RunRecorder {
+  public:
+    explicit ProgressLine(std::FILE* err) : err_(err) {}
+    void start(const RunStartView& run) override {
+        progress_begin(progress_, err_, run.run_steps, run.params->deltat);
+    }
+    void settled(const SettledView& step) override { progress_step(progress_, step.run_step); }
+    void end() override { progress_end(progress_); }
+
+  private:
+    std::FILE* err_;
+    Progress progress_;
+};
 
 } // namespace braxlin

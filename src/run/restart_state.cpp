@@ -8,6 +8,7 @@
 #include "common/fnv1a.h"
 #include "common/run_stop.h"
 #include "model/messages.h"
+#include "model/model_clock.h"
 
 namespace braxlin {
 
@@ -151,12 +152,12 @@ void write_saved_state(const std::string& path, const SavedState& s) {
     w.i32(s.nx);
     w.i32(s.loop.step);
     w.f32(s.loop.deltat);
-    w.f64(static_cast<double>(s.loop.step) * static_cast<double>(s.loop.deltat));
-    w.i32(s.loop.wave_class);
+    w.f64(model_time(s.loop.step, s.loop.deltat));
+    w.i32(s.loop.forcing.wave_class);
     w.f32(s.loop.flux_sum);
-    w.i32(s.loop.lookup.k);
-    w.f32(s.loop.lookup.cycle_start);
-    w.i32(s.loop.series_lines);
+    w.i32(s.loop.forcing.lookup.k);
+    w.f32(s.loop.forcing.lookup.cycle_start);
+    w.i32(s.loop.forcing.series_lines);
     w.i32(ARRAY_COUNT);
     const size_t n = static_cast<size_t>(s.nx);
     for (int32_t k = 0; k < ARRAY_COUNT; ++k) {
@@ -200,11 +201,11 @@ SavedState read_saved_state(const std::string& path, uint64_t hash, bool force) 
     s.loop.step = r.i32();
     s.loop.deltat = r.f32();
     r.f64(); // the model time, for readers of the file
-    s.loop.wave_class = r.i32();
+    s.loop.forcing.wave_class = r.i32();
     s.loop.flux_sum = r.f32();
-    s.loop.lookup.k = r.i32();
-    s.loop.lookup.cycle_start = r.f32();
-    s.loop.series_lines = r.i32();
+    s.loop.forcing.lookup.k = r.i32();
+    s.loop.forcing.lookup.cycle_start = r.f32();
+    s.loop.forcing.series_lines = r.i32();
     const int32_t count = r.i32();
     if (!r.ok || s.nx < 0 || s.nx > NMAX || s.loop.step < 0 || count != ARRAY_COUNT)
         stop_run(msg::restart_profile_unreadable(path));

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "forcing/forcing_interpolation.h"
+#include "forcing/forcing_source.h"
 #include "model/model_types.h"
 
 namespace braxlin {
@@ -19,12 +19,10 @@ inline constexpr uint32_t STATE_FORMAT_VERSION = 1;
 // What the time loop carries from one step to the next besides the
 // profile arrays.
 struct LoopState {
-    int32_t step = 0;         // steps done since the start of the first run
-    float deltat = 0.0f;      // time step of those steps (s)
-    int32_t wave_class = 1;   // wave class of the last step
-    float flux_sum = 0.0f;    // boundary flux summed since the start of the first run (kg/s)
-    ForcingLookup lookup;     // series mode: the lookup position after the last step
-    int32_t series_lines = 0; // series mode: lines of the series the run read
+    int32_t step = 0;        // steps done since the start of the first run
+    float deltat = 0.0f;     // time step of those steps (s)
+    ForcingPosition forcing; // the forcing source's position after the last step
+    float flux_sum = 0.0f;   // boundary flux summed since the start of the first run (kg/s)
 };
 
 struct SavedState {

@@ -14,8 +14,9 @@
 
 namespace braxlin {
 
-// Where the simulation writes besides the report: the console (information
-// lines and warnings).
+// Where the simulation writes: the report, the time-series file (read in
+// series mode, written in the analytic-and-written mode), the console
+// (information lines and warnings), the progress line and an extra output.
 struct SimulationOutput {
     OutputFile* report = nullptr;
     SeriesFile* series = nullptr;
@@ -31,8 +32,9 @@ struct SimulationOutput {
 };
 
 // Runs `days` days of model time on the grid of nx points in `state`
-// (X, ZB0, HARD, BS and PMUD filled by the set-up). `params.hstorm` is set
-// to -1 in series mode.
+// (X, ZB0, HARD, BS and PMUD filled by the set-up), with the forcing source
+// the keyword `table` asks for (`series` holds a series read) and the
+// outputs of `out`. `params.hstorm` is set to -1 in series mode.
 void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState& state,
                     ForcingSeries& series, int32_t nx, int32_t days);
 

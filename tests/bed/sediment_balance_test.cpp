@@ -6,16 +6,24 @@
 
 #include "bed/sediment_balance.h"
 #include "common/text_file.h"
+#include "report/text_report.h"
 #include "support/test_support.h"
 
 namespace braxlin {
 namespace {
 
+// The balance of a run of one step whose load leaving the domain is `flux`,
+// as the report writes it.
 std::string balance_text(int32_t nx, const ProfileState& ps, float flux, float deltat, float rhod) {
+    ModelParameters params;
+    params.deltat = deltat;
+    SedimentBalance balance;
+    balance.start({nx, 1, 1, 1, rhod, &params, &ps});
+    balance.settled({1, 0.0f, flux});
     test::TempDir dir;
     OutputFile f;
     EXPECT_TRUE(open_output(f, "balance.out"));
-    write_sediment_balance(f, nx, ps, flux, deltat, rhod);
+    write_sediment_balance(f, balance.closing(ps));
     close_output(f);
     return test::read_file("balance.out");
 }

@@ -86,9 +86,9 @@ TEST(Restart, ContinuedRunEndsBitForBitAsOneRun) {
         const SavedState second = read_state("second.state");
         EXPECT_EQ(second.loop.step, full.loop.step);
         EXPECT_GT(second.loop.step, first.loop.step);
-        EXPECT_EQ(second.loop.wave_class, full.loop.wave_class);
-        EXPECT_EQ(second.loop.lookup.k, full.loop.lookup.k);
-        EXPECT_EQ(second.loop.lookup.cycle_start, full.loop.lookup.cycle_start);
+        EXPECT_EQ(second.loop.forcing.wave_class, full.loop.forcing.wave_class);
+        EXPECT_EQ(second.loop.forcing.lookup.k, full.loop.forcing.lookup.k);
+        EXPECT_EQ(second.loop.forcing.lookup.cycle_start, full.loop.forcing.lookup.cycle_start);
         ASSERT_EQ(second.nx, full.nx);
         // Every array, the bed (NEWZB, 7th), layers (DSAND, DMUD) and mud
         // fractions (PMUD) among them, but the initial bed ZB (6th).

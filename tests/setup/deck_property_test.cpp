@@ -195,7 +195,7 @@ class StateChecker : public RunRecorder {
     float highest_level = -1.0e30f;
 
     void start(const RunStartView&) override {}
-    bool due(int32_t, float, bool) override { return true; }
+    bool due(int32_t, double, bool) override { return true; }
     void record(const StepView& v) override {
         if (!fault.empty()) return;
         const ProfileState& s = *v.state;

@@ -5,6 +5,7 @@
 //                                     message" for what it warns about
 //   braxlin-check --keyword-reference the keyword reference as markdown
 //   braxlin-check --keywords-json     the keyword table as JSON, for tools
+//   braxlin-check --help, --version   the usage (the manual page is made from it)
 // Exit status: 0 clean, 1 problems found, 2 a deck could not be read (or
 // the command line was wrong).
 #include <cstdio>
@@ -12,22 +13,34 @@
 #include <string>
 
 #include "common/text_file.h"
+#include "common/version.h"
 #include "deck/deck_check.h"
 #include "deck/keyword_reference.h"
 
 namespace {
 
+// The usage, laid out as the manual page (help2man) reads it: the usage
+// lines, a description, then the options and the exit statuses.
 void usage(std::FILE* to) {
-    std::fputs("usage: braxlin-check DECK...\n"
-               "       braxlin-check --keyword-reference\n"
-               "       braxlin-check --keywords-json\n"
+    std::fputs("Usage: braxlin-check DECK...\n"
+               "  or:  braxlin-check --keyword-reference\n"
+               "  or:  braxlin-check --keywords-json\n"
                "Checks input decks (for example dune1.inp) the way a run reads them, with the\n"
                "run's input rules, and lists what a run refuses as FILE:LINE: message and what\n"
-               "it warns about as warning: FILE:LINE: message. Exit status: 0 clean, 1 problems\n"
-               "found, 2 a deck could not be read.\n"
-               "--keyword-reference writes the reference of all keywords as markdown.\n"
-               "--keywords-json writes the keyword table as JSON (name, type, default, unit,\n"
-               "min, max, description of each keyword).\n",
+               "it warns about as warning: FILE:LINE: message. The time-series file of a deck\n"
+               "is looked for beside it. No file is written.\n"
+               "\n"
+               "Options:\n"
+               "  --keyword-reference  Write the reference of all keywords as markdown\n"
+               "  --keywords-json      Write the keyword table as JSON (name, type, default,\n"
+               "                       unit, min, max, description of each keyword)\n"
+               "  -h, --help           Print this help and exit\n"
+               "  --version            Print the program version and exit\n"
+               "\n"
+               "Exit status:\n"
+               "  0  no problems found\n"
+               "  1  problems found\n"
+               "  2  a deck could not be read, or the command line was wrong\n",
                to);
 }
 
@@ -43,6 +56,10 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         usage(stdout);
         return 0;
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::printf("braxlin-check %s\n", braxlin::PROGRAM_VERSION);
+        return std::fflush(stdout) == 0 ? 0 : 2;
     }
     const bool reference = std::strcmp(argv[1], "--keyword-reference") == 0;
     if (reference || std::strcmp(argv[1], "--keywords-json") == 0) {

@@ -31,10 +31,21 @@ const char* const DESCRIPTION =
     "console; with ID (and DAYS) it asks nothing. A negative DAYS runs as many days\n"
     "and writes an echo of the input into the report.";
 
-const char* const FOOTER = "Exit status:\n"
-                           "  0  the run is complete\n"
-                           "  1  the model stopped (the stop message is on standard error)\n"
-                           "  2  the command line could not be used (a usage error)";
+// The footer: the exit statuses, then the environment (a section of its
+// own in the manual page).
+const char* const FOOTER =
+    "Exit status:\n"
+    "  0  the run is complete\n"
+    "  1  the model stopped (the stop message is on standard error)\n"
+    "  2  the command line could not be used (a usage error)\n"
+    "\n"
+    "Environment:\n"
+    "  BRAXLIN_THREADS           Threads that sweep the grid when --threads is not given: 1 to\n"
+    "                            64, or 0 or unset for automatic (one thread below 1000 grid\n"
+    "                            points, else 8, never more than the processors other work\n"
+    "                            leaves idle); any other text is ignored with a warning\n"
+    "  BRAXLIN_NETCDF_LIBRARY    The netCDF library file that --netcdf opens instead of the one\n"
+    "                            found at build time (only this one is tried)";
 
 struct Values {
     std::string id;
@@ -57,13 +68,26 @@ struct UsageFormatter : CLI::Formatter {
     std::string make_usage(const CLI::App*, std::string name) const override {
         return "Usage: " + name + " [OPTIONS] [ID [DAYS]]\n";
     }
+    // An option's line: its names and value, then its text from the text
+    // column on. The manual page (help2man) parts the two at two blanks, so
+    // a name that leaves fewer before the column has its text on the next
+    // line.
+    std::string make_option(const CLI::Option* opt, bool positional) const override {
+        const std::string name = "  " + make_option_name(opt, positional) + make_option_opts(opt);
+        const size_t column = get_column_width();
+        const bool own_line = name.size() + 2 > column;
+        return name +
+               (own_line ? "\n" + std::string(column, ' ')
+                         : std::string(column - name.size(), ' ')) +
+               make_option_desc(opt) + "\n";
+    }
 };
 
 // The option table. Option texts name their value by kind: FILE and DIR
 // values complete as file and folder names.
 void build_app(CLI::App& app, Values& v) {
     auto formatter = std::make_shared<UsageFormatter>();
-    formatter->column_width(26);
+    formatter->column_width(28);
     app.formatter(formatter);
     app.set_help_flag("-h,--help", "Print this help and exit");
     app.add_flag("--version", v.version, "Print the program version and exit");
@@ -140,7 +164,8 @@ std::string in_quotes(const std::string& s) {
 }
 
 // The bash completion: option names, the values of FILE and DIR options as
-// file and folder names, and the decks of the working directory for ID.
+// file and folder names, and for ID the decks of the folder the run will
+// use (that of a DIR option given before, else the working directory).
 std::string completion_script(const CLI::App& app) {
     std::string words;
     std::string file_options;
@@ -186,10 +211,21 @@ std::string completion_script(const CLI::App& app) {
          "\" -- \"$cur\"))\n"
          "        return\n"
          "    fi\n"
-         "    local deck\n"
+         "    local deck dir=\"\" i\n"
+         "    for ((i = 1; i < COMP_CWORD - 1; i++)); do\n"
+         "        case \"${COMP_WORDS[i]}\" in\n"
+         "            " +
+         (dir_options.empty() ? std::string("-C") : dir_options) +
+         ") dir=\"${COMP_WORDS[i+1]}\" ;;\n"
+         "        esac\n"
+         "    done\n"
+         "    dir=\"${dir/#\\~/$HOME}\"\n"
+         "    [[ -n \"$dir\" && \"$dir\" != */ ]] && dir=\"$dir/\"\n"
          "    COMPREPLY=()\n"
-         "    for deck in \"$cur\"*.inp; do\n"
-         "        [[ -f \"$deck\" ]] && COMPREPLY+=(\"${deck%.inp}\")\n"
+         "    for deck in \"$dir$cur\"*.inp; do\n"
+         "        [[ -f \"$deck\" ]] || continue\n"
+         "        deck=\"${deck#\"$dir\"}\"\n"
+         "        COMPREPLY+=(\"${deck%.inp}\")\n"
          "    done\n"
          "}\n"
          "complete -F _braxlin braxlin\n";

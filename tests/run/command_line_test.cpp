@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -54,10 +55,19 @@ TEST(CommandLine, HelpNamesEveryOptionAndTheExitStatuses) {
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.err.empty()) << r.err;
     EXPECT_NE(r.out.find("Usage: braxlin [OPTIONS] [ID [DAYS]]"), std::string::npos) << r.out;
-    for (const char* option : {"-h,--help", "--version", "-C DIR", "--threads N", "-q,--quiet",
-                               "--netcdf FILE", "--netcdf-every INTERVAL", "--start-date DATE",
-                               "--save-state FILE", "--restart FILE", "--restart-force"})
-        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+    // Each name is parted from its text by two blanks at least, or its text
+    // is on the next line: the manual page takes a single blank as part of
+    // the name.
+    for (const char* option :
+         {"-h,--help", "--version", "-C DIR", "--threads N", "-q,--quiet", "--netcdf FILE",
+          "--netcdf-every INTERVAL", "--start-date DATE", "--save-state FILE", "--restart FILE",
+          "--restart-force", "BRAXLIN_THREADS", "BRAXLIN_NETCDF_LIBRARY"}) {
+        const size_t at = r.out.find(std::string("\n  ") + option);
+        ASSERT_NE(at, std::string::npos) << option;
+        const std::string after = r.out.substr(at + 3 + std::strlen(option), 2);
+        EXPECT_TRUE(after == "  " || after[0] == '\n') << option << ": '" << after << "'";
+    }
+    EXPECT_LT(r.out.find("Exit status:"), r.out.find("Environment:"));
     for (const char* status : {"0  the run is complete", "1  the model stopped",
                                "2  the command line could not be used"})
         EXPECT_NE(r.out.find(status), std::string::npos) << status;
@@ -105,12 +115,17 @@ TEST(CommandLine, CompletionScriptCompletesInBash) {
     write_file("abc.inp", MINIMAL_DECK);
     write_file("abd.txt", "");
     ASSERT_EQ(::mkdir("cases", 0755), 0);
+    write_file("cases/storm.inp", MINIMAL_DECK);
+    write_file("cases/swell.inp", MINIMAL_DECK);
     struct Case {
         const char* words; // the words of the command line, the last one being completed
         const char* offered;
     } cases[] = {{"braxlin --net", "--netcdf --netcdf-every"},
                  {"braxlin ab", "abc"},
                  {"braxlin -C ca", "cases"},
+                 {"braxlin -C cases ''", "storm swell"},
+                 {"braxlin -q -C cases/ --threads 2 st", "storm"},
+                 {"braxlin -C cases ab", ""},
                  {"braxlin --threads ''", ""},
                  {"braxlin --restart abd", "abd.txt"}};
     for (const Case& c : cases) {

@@ -6,6 +6,7 @@ import argparse
 import os
 import sys
 
+from ._cli import HelpFormatter
 from ._deps import require_or_exit
 from ._files import REPORT_TOOL, NotOurFile, check_replaceable
 
@@ -44,6 +45,11 @@ def _made_by_this_tool(kind: str):
 def _parser() -> argparse.ArgumentParser:
     p = argparse.ArgumentParser(
         prog=PROG,
+        formatter_class=HelpFormatter,
+        epilog="Existing results are replaced only when braxlin-report wrote them; any other "
+        "file of one of their names is refused and nothing is written. Exit status: 0 the "
+        "results are written, 1 they could not be written, 2 the report or a result's name "
+        "could not be used, or a Python module is missing.",
         description="Reads a braxlin report file (<id>.out) and writes its profile tables as a "
         "tidy CSV, a CF NetCDF file and PNG plots of the bed, the transports, the bed change "
         "and the forcing.",

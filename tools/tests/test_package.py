@@ -7,6 +7,7 @@ from __future__ import annotations
 
 import datetime
 import os
+import re
 import shlex
 import shutil
 import subprocess
@@ -195,9 +196,24 @@ def test_cmake_install_puts_the_scripts_and_package_together(tmp_path):
     prefix = tmp_path / "prefix"
     run_ok(["cmake", "--install", build, "--prefix", str(prefix)])
     report = report_fixture.write_report(tmp_path)
-    for name in ("braxlin-report", "braxlin-study"):
+    for name in ("braxlin", "braxlin-check", "braxlin-report", "braxlin-study"):
         assert os.access(prefix / "bin" / name, os.X_OK), name
     assert (prefix / "lib" / "braxlin" / "braxlin" / "report_cli.py").is_file()
+    assert (prefix / "share" / "bash-completion" / "completions" / "braxlin").is_file()
+    with open(os.path.join(build, "CMakeCache.txt")) as f:
+        help2man = re.search(r"^HELP2MAN:FILEPATH=(.*)$", f.read(), re.M)
+    if help2man and not help2man.group(1).endswith("-NOTFOUND"):
+        pages = {name: (prefix / "share" / "man" / "man1" / f"{name}.1").read_text()
+                 for name in ("braxlin", "braxlin-check", "braxlin-report", "braxlin-study")}
+        for name, page in pages.items():
+            assert re.search(rf'^\.TH .* "{name} [0-9-]+"', page, re.M), name
+        # Every option on a line of its own, and the environment as a section.
+        assert "\\fB\\-\\-netcdf\\-every\\fR INTERVAL\n" in pages["braxlin"]
+        assert ".HP" not in pages["braxlin"]
+        environment = pages["braxlin"].split(".SH ENVIRONMENT", 1)[-1]
+        assert "BRAXLIN_THREADS" in environment and "BRAXLIN_NETCDF_LIBRARY" in environment
+        for name in ("braxlin", "braxlin-check", "braxlin-report"):
+            assert ".SH SYNOPSIS" in pages[name], name
     # Run from elsewhere, with the source tree out of reach.
     env = dict(os.environ, PYTHONPATH="")
     run_ok([str(prefix / "bin" / "braxlin-report"), report], cwd=tmp_path, env=env)

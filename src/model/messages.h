@@ -513,4 +513,56 @@ inline RunStop netcdf_not_replaced(std::string_view path) {
             "cannot write NetCDF file " + std::string(path) + ": cannot replace it"};
 }
 
+// Usage errors of the command line: the program ends with status 2 before
+// it touches a file. A value the user gave is shown in quotes.
+namespace detail {
+inline std::string quoted(std::string_view text) {
+    return "'" + std::string(text) + "'";
+}
+} // namespace detail
+
+// The one line on standard error that frames every usage error.
+inline std::string usage_error_line(std::string_view what) {
+    return "braxlin: " + detail::str(what) + " (see braxlin --help)";
+}
+inline std::string unknown_option(std::string_view argument) {
+    return "unknown option " + detail::quoted(argument);
+}
+inline std::string unexpected_argument(std::string_view argument) {
+    return "unexpected argument " + detail::quoted(argument) +
+           ": at most a project id ID and a number of days DAYS";
+}
+inline std::string option_needs(std::string_view option, std::string_view needed) {
+    return detail::str(option) + ": allowed only together with " + detail::str(needed);
+}
+inline std::string id_not_usable(std::string_view id) {
+    return "ID: the project id must be 1 to 20 characters, got " + detail::quoted(id);
+}
+inline std::string days_not_usable(std::string_view days) {
+    return "DAYS: the number of days must be a whole number, got " + detail::quoted(days);
+}
+inline std::string directory_not_usable(std::string_view directory) {
+    return "-C: DIR must be an existing directory, got " + detail::quoted(directory);
+}
+inline std::string threads_not_usable(std::string_view threads, int32_t most) {
+    return "--threads: N must be a whole number from 0 (automatic) to " + std::to_string(most) +
+           ", got " + detail::quoted(threads);
+}
+inline std::string file_name_missing(std::string_view option) {
+    return detail::str(option) + ": FILE must be a file name, got ''";
+}
+inline std::string interval_not_usable(std::string_view interval) {
+    return "--netcdf-every: INTERVAL must be a positive number followed by d, h, m or s (30d, 6h, "
+           "15m, 900s), got " +
+           detail::quoted(interval);
+}
+inline std::string start_date_not_usable(std::string_view date) {
+    return "--start-date: DATE must be a valid YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS, got " +
+           detail::quoted(date);
+}
+// The deck checker's usage error.
+inline std::string checker_unknown_option(std::string_view argument) {
+    return "braxlin-check: unknown option " + detail::str(argument);
+}
+
 } // namespace braxlin::msg

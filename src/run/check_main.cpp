@@ -16,6 +16,7 @@
 #include "common/version.h"
 #include "deck/deck_check.h"
 #include "deck/keyword_reference.h"
+#include "model/messages.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
     int status = 0;
     for (int i = 1; i < argc; ++i) {
         if (argv[i][0] == '-' && argv[i][1] != '\0') {
-            std::fprintf(stderr, "braxlin-check: unknown option %s\n", argv[i]);
+            std::fprintf(stderr, "%s\n", braxlin::msg::checker_unknown_option(argv[i]).c_str());
             usage(stderr);
             return 2;
         }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/version.h"
+#include "model/messages.h"
 #include "run/run_driver.h"
 #include "setup/parameter_set.h"
 #include "sweep/sweep_threads.h"
@@ -133,7 +134,7 @@ void build_app(CLI::App& app, Values& v) {
 }
 
 void usage_error(std::FILE* err, const std::string& text) {
-    std::fprintf(err, "braxlin: %s (see braxlin --help)\n", text.c_str());
+    std::fprintf(err, "%s\n", msg::usage_error_line(text).c_str());
     std::fflush(err);
 }
 
@@ -157,10 +158,6 @@ bool parse_int32(const std::string& s, int32_t lo, int32_t hi, int32_t& value) {
 bool is_directory(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::string in_quotes(const std::string& s) {
-    return "'" + s + "'";
 }
 
 // The bash completion: option names, the values of FILE and DIR options as
@@ -342,10 +339,9 @@ CommandLine parse_command_line(int argc, const char* const argv[], std::FILE* ou
             continue;
         }
         if (!extra.empty() && extra[0] == '-')
-            usage_error(err, "unknown option " + in_quotes(extra));
+            usage_error(err, msg::unknown_option(extra));
         else
-            usage_error(err, "unexpected argument " + in_quotes(extra) +
-                                 ": at most a project id ID and a number of days DAYS");
+            usage_error(err, msg::unexpected_argument(extra));
         return cl;
     }
 
@@ -355,21 +351,20 @@ CommandLine parse_command_line(int argc, const char* const argv[], std::FILE* ou
                                                          {"--restart-force", "--restart"}};
     for (auto [option, needed] : needs) {
         if (app.count(option) > 0 && app.count(needed) == 0) {
-            usage_error(err, std::string(option) + ": allowed only together with " + needed);
+            usage_error(err, msg::option_needs(option, needed));
             return cl;
         }
     }
 
     RunOptions& o = cl.options;
     if (!v.id.empty() && v.id[0] == '-') {
-        usage_error(err, "unknown option " + in_quotes(v.id));
+        usage_error(err, msg::unknown_option(v.id));
         return cl;
     }
     if (app.count("ID") > 0 || !v.id.empty()) {
         if (v.id.empty() || v.id.size() > ID_MAX ||
             v.id.find_first_not_of(' ') == std::string::npos) {
-            usage_error(err,
-                        "ID: the project id must be 1 to 20 characters, got " + in_quotes(v.id));
+            usage_error(err, msg::id_not_usable(v.id));
             return cl;
         }
         o.dialogue = false;
@@ -377,16 +372,14 @@ CommandLine parse_command_line(int argc, const char* const argv[], std::FILE* ou
     }
     if (!v.days.empty()) {
         if (!parse_int32(v.days, INT32_MIN, INT32_MAX, o.days)) {
-            usage_error(err, "DAYS: the number of days must be a whole number, got " +
-                                 in_quotes(v.days));
+            usage_error(err, msg::days_not_usable(v.days));
             return cl;
         }
         o.days_given = true;
     }
     if (app.count("-C") > 0) {
         if (!is_directory(v.directory)) {
-            usage_error(err,
-                        "-C: DIR must be an existing directory, got " + in_quotes(v.directory));
+            usage_error(err, msg::directory_not_usable(v.directory));
             return cl;
         }
         o.directory = v.directory;
@@ -394,8 +387,7 @@ CommandLine parse_command_line(int argc, const char* const argv[], std::FILE* ou
     if (app.count("--threads") > 0) {
         int32_t n = 0;
         if (!parse_int32(v.threads, 0, MAX_THREADS, n)) {
-            usage_error(err, "--threads: N must be a whole number from 0 (automatic) to " +
-                                 std::to_string(MAX_THREADS) + ", got " + in_quotes(v.threads));
+            usage_error(err, msg::threads_not_usable(v.threads, MAX_THREADS));
             return cl;
         }
         o.threads = n;
@@ -403,23 +395,19 @@ CommandLine parse_command_line(int argc, const char* const argv[], std::FILE* ou
     o.quiet = v.quiet;
     if (app.count("--netcdf") > 0) {
         if (v.netcdf.empty()) {
-            usage_error(err, "--netcdf: FILE must be a file name, got ''");
+            usage_error(err, msg::file_name_missing("--netcdf"));
             return cl;
         }
         o.netcdf = v.netcdf;
     }
     if (app.count("--netcdf-every") > 0 && !parse_interval(v.netcdf_every, o.netcdf_every)) {
-        usage_error(err, "--netcdf-every: INTERVAL must be a positive number followed by d, h, m "
-                         "or s (30d, 6h, 15m, 900s), got " +
-                             in_quotes(v.netcdf_every));
+        usage_error(err, msg::interval_not_usable(v.netcdf_every));
         return cl;
     }
     std::string date;
     if (app.count("--start-date") > 0) {
         if (!parse_start_date(v.start_date, date)) {
-            usage_error(err, "--start-date: DATE must be a valid YYYY-MM-DD or "
-                             "YYYY-MM-DDTHH:MM:SS, got " +
-                                 in_quotes(v.start_date));
+            usage_error(err, msg::start_date_not_usable(v.start_date));
             return cl;
         }
     } else {
@@ -429,7 +417,7 @@ CommandLine parse_command_line(int argc, const char* const argv[], std::FILE* ou
     for (auto [option, value] :
          {std::pair{"--save-state", &v.save_state}, std::pair{"--restart", &v.restart}}) {
         if (app.count(option) > 0 && value->empty()) {
-            usage_error(err, std::string(option) + ": FILE must be a file name, got ''");
+            usage_error(err, msg::file_name_missing(option));
             return cl;
         }
     }

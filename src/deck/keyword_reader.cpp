@@ -198,7 +198,7 @@ bool read_entry(const Entry& e, const InputFile& deck, KeywordTable& table, Keyw
     const int32_t type = table.types[k];
     const bool integer = type == KEYWORD_INT || type == KEYWORD_INT_LIST;
     int64_t& next = integer ? next_int : next_real;
-    const int64_t p = next;
+    const int64_t first = next; // the entry's first place in its store
     auto put = [&](int64_t place, int32_t iv, float rv) {
         if (place > capacity) return;
         if (integer) {
@@ -207,30 +207,30 @@ bool read_entry(const Entry& e, const InputFile& deck, KeywordTable& table, Keyw
             store.reals[place] = rv;
         }
     };
-    int64_t n = 1;
+    int64_t values = 1;
     if (type == KEYWORD_INT) {
-        put(p, read_integer(c), 0.0f);
+        put(first, read_integer(c), 0.0f);
     } else if (type == KEYWORD_REAL) {
-        put(p, 0, read_real(c));
+        put(first, 0, read_real(c));
     } else {
         const int32_t count = read_integer(c);
         if (count < 0) {
-            put(p, count, static_cast<float>(count));
+            put(first, count, static_cast<float>(count));
             table.types[k] = integer ? KEYWORD_INT : KEYWORD_REAL;
         } else {
-            n = count;
-            for (int64_t i = 0; i < n; ++i) {
+            values = count;
+            for (int64_t i = 0; i < values; ++i) {
                 if (integer) {
-                    put(p + i, read_integer(c), 0.0f);
+                    put(first + i, read_integer(c), 0.0f);
                 } else {
-                    put(p + i, 0, read_real(c));
+                    put(first + i, 0, read_real(c));
                 }
             }
         }
     }
-    store.first[k] = static_cast<int32_t>(p);
-    store.last[k] = static_cast<int32_t>(p + n - 1);
-    next = p + n;
+    store.first[k] = static_cast<int32_t>(first);
+    store.last[k] = static_cast<int32_t>(first + values - 1);
+    next = first + values;
     if (next_int > capacity) {
         iret = IRET_INT_STORE_FULL;
         return false;
@@ -248,11 +248,11 @@ void write_echo(const Entry& e, OutputFile& report, const KeywordTable& table,
     const int32_t k = e.index < 0 ? -e.index : e.index;
     const int32_t type = table.types[k];
     const bool integer = type == KEYWORD_INT || type == KEYWORD_INT_LIST;
-    const int32_t p = store.first[k];
+    const int32_t first = store.first[k];
     // The marker test looks at the first place even of an empty list.
-    const bool in_store = p >= 1 && p <= capacity;
-    const bool marker = in_store && (integer ? store.ints[p] == table.int_marker
-                                             : store.reals[p] == table.real_marker);
+    const bool in_store = first >= 1 && first <= capacity;
+    const bool marker = in_store && (integer ? store.ints[first] == table.int_marker
+                                             : store.reals[first] == table.real_marker);
     const std::string_view name(e.name, KEYWORD_NAME_LENGTH);
     if (marker) {
         iret = integer ? IRET_INT_NO_DEFAULT : IRET_REAL_NO_DEFAULT;
@@ -262,9 +262,9 @@ void write_echo(const Entry& e, OutputFile& report, const KeywordTable& table,
     std::string line = " ";
     line += name;
     line += e.index > 0 ? "= " : " NOT FOUND, ASSUMED= ";
-    for (int32_t q = p; q <= store.last[k] && q <= capacity; ++q) {
-        if (q > p) line += ' ';
-        line += integer ? std::to_string(store.ints[q]) : free_format_real(store.reals[q]);
+    for (int32_t place = first; place <= store.last[k] && place <= capacity; ++place) {
+        if (place > first) line += ' ';
+        line += integer ? std::to_string(store.ints[place]) : free_format_real(store.reals[place]);
     }
     write_line(report, line);
 }

@@ -106,24 +106,24 @@ void model_time_line(double t, OutputFile& report) {
     const float single = static_cast<float>(t);
     const double shifted =
         static_cast<double>(single) == t ? static_cast<double>(single + 0.01f) : t + 0.01;
-    int64_t s = 0;
+    int64_t seconds = 0;
     // Whole seconds; a time beyond any real run is held at the end of the
     // range instead of overflowing the conversion.
     if (shifted >= 9.0e18)
-        s = INT64_C(9000000000000000000);
+        seconds = INT64_C(9000000000000000000);
     else if (shifted <= -9.0e18)
-        s = -INT64_C(9000000000000000000);
+        seconds = -INT64_C(9000000000000000000);
     else if (!std::isnan(shifted))
-        s = static_cast<int64_t>(shifted);
-    const int64_t days = s / 86400;
-    const int64_t r = s % 86400;
+        seconds = static_cast<int64_t>(shifted);
+    const int64_t days = seconds / 86400;
+    const int64_t of_day = seconds % 86400;
     // Day counts that do not fit the field print as asterisks either way.
-    const int32_t d = days > INT32_MAX   ? INT32_MAX
-                      : days < INT32_MIN ? INT32_MIN
-                                         : static_cast<int32_t>(days);
+    const int32_t day_field = days > INT32_MAX   ? INT32_MAX
+                              : days < INT32_MIN ? INT32_MIN
+                                                 : static_cast<int32_t>(days);
     write_record(report, time_line,
-                 {d, static_cast<int32_t>(r / 3600), static_cast<int32_t>((r % 3600) / 60),
-                  static_cast<int32_t>(r % 60)});
+                 {day_field, static_cast<int32_t>(of_day / 3600),
+                  static_cast<int32_t>((of_day % 3600) / 60), static_cast<int32_t>(of_day % 60)});
 }
 
 void report_block(OutputFile& report, int32_t step, double t, float level, int32_t nx,

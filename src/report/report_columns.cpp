@@ -15,16 +15,17 @@ void row_values(const ProfileState& s, int32_t nx, int32_t i, float gamsb,
     // Column 23 shows the new bed smoothed with the unsmoothed neighbours,
     // H(i) = NEWZB(i) + c*((NEWZB(i+1) - 2*NEWZB(i)) + NEWZB(i-1)) with
     // c = gamsb/2; the end points are shown as they are.
-    const float c = 0.5f * gamsb;
-    float h = s.NEWZB[i];
+    const float smoothing = 0.5f * gamsb;
+    float smoothed_bed = s.NEWZB[i];
     if (i > 1 && i < nx)
-        h = s.NEWZB[i] + c * ((s.NEWZB[i + 1] - 2.0f * s.NEWZB[i]) + s.NEWZB[i - 1]);
+        smoothed_bed =
+            s.NEWZB[i] + smoothing * ((s.NEWZB[i + 1] - 2.0f * s.NEWZB[i]) + s.NEWZB[i - 1]);
     // The flow direction is kept in the sign of FI; the report shows it on
     // UM and prints the angle as a magnitude.
     const float um = s.FI[i] < 0.0f ? -std::fabs(s.UM[i]) : std::fabs(s.UM[i]);
     // The total transport is the sum of the signed loads.
     const float tlt = std::fabs(s.BLTEQ[i] + s.SLT[i]);
-    const float v[ROW_VALUES] = {
+    const float row[ROW_VALUES] = {
         s.X[i],
         -s.ZB[i],
         -s.HARD[i],
@@ -46,10 +47,10 @@ void row_values(const ProfileState& s, int32_t nx, int32_t i, float gamsb,
         s.DMUD[i],
         s.DSAND[i],
         s.PMUD[i],
-        -h,
+        -smoothed_bed,
     };
     for (int32_t k = 0; k < ROW_VALUES; ++k)
-        values[k] = v[k];
+        values[k] = row[k];
 }
 
 namespace {

@@ -27,10 +27,10 @@ double seconds_between(Clock::time_point a, Clock::time_point b) {
 }
 
 std::string time_left_text(double seconds) {
-    const int64_t s = std::llround(seconds);
+    const int64_t whole = std::llround(seconds);
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%" PRId64 ":%02d:%02d", s / 3600, static_cast<int>(s / 60 % 60),
-                  static_cast<int>(s % 60));
+    std::snprintf(buf, sizeof buf, "%" PRId64 ":%02d:%02d", whole / 3600,
+                  static_cast<int>(whole / 60 % 60), static_cast<int>(whole % 60));
     return buf;
 }
 

@@ -7,15 +7,15 @@
 
 namespace braxlin {
 
-std::string format_elapsed(int32_t e) {
+std::string format_elapsed(int32_t seconds) {
     static const EditList layout =
         parse_edit_list("('elapsed time: ', I3, ' d  ', I2, ' h  ', I2, ' m  ', I2, ' s', 3X)");
-    const int32_t d = e / 86400;
-    const int32_t r = e - d * 86400;
-    const int32_t hh = r / 3600;
-    const int32_t mm = (r - hh * 3600) / 60;
-    const int32_t ss = r - hh * 3600 - mm * 60;
-    return format_to_string(layout, {d, hh, mm, ss});
+    const int32_t days = seconds / 86400;
+    const int32_t of_day = seconds - days * 86400;
+    const int32_t hh = of_day / 3600;
+    const int32_t mm = (of_day - hh * 3600) / 60;
+    const int32_t ss = of_day - hh * 3600 - mm * 60;
+    return format_to_string(layout, {days, hh, mm, ss});
 }
 
 std::string elapsed_text(RunClock& clock, int32_t mode) {

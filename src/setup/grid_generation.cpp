@@ -19,11 +19,11 @@ constexpr float CELL_COUNT_CAP = 1073741824.0f;
 // Cells of a segment: the quotient plus 0.0001, so that a quotient falling
 // just short of a whole number through rounding keeps its last cell.
 int32_t segment_cells(float length, float spacing) {
-    const float q = length / spacing + 0.0001f;
-    if (q != q) return 0;
-    if (q >= CELL_COUNT_CAP) return static_cast<int32_t>(CELL_COUNT_CAP);
-    if (q <= -CELL_COUNT_CAP) return -static_cast<int32_t>(CELL_COUNT_CAP);
-    return static_cast<int32_t>(q);
+    const float cells = length / spacing + 0.0001f;
+    if (cells != cells) return 0;
+    if (cells >= CELL_COUNT_CAP) return static_cast<int32_t>(CELL_COUNT_CAP);
+    if (cells <= -CELL_COUNT_CAP) return -static_cast<int32_t>(CELL_COUNT_CAP);
+    return static_cast<int32_t>(cells);
 }
 
 } // namespace
@@ -65,7 +65,7 @@ void genblk(const TrajectTable& t, bool mud_flag, int32_t nmax, int32_t& nx, Pro
     s.BS[1] = t.width[1];
     if (mud_flag) s.PMUD[1] = t.mud_fraction[1];
 
-    int32_t p = 1;
+    int32_t last = 1; // the last point of the segments so far
     for (int32_t k = 1; k <= t.n - 1; ++k) {
         const int32_t n = cells[k];
         if (n <= 0) continue;
@@ -78,14 +78,14 @@ void genblk(const TrajectTable& t, bool mud_flag, int32_t nmax, int32_t& nx, Pro
         // Each point continues from the values actually reached at the point
         // before, so the table's values at a segment end hold only up to the
         // rounding of these additions.
-        for (int32_t i = p + 1; i <= p + n; ++i) {
+        for (int32_t i = last + 1; i <= last + n; ++i) {
             s.X[i] = s.X[i - 1] + dx;
             s.ZB0[i] = s.ZB0[i - 1] + dz;
             s.HARD[i] = s.HARD[i - 1] + dh;
             s.BS[i] = s.BS[i - 1] + db;
             if (mud_flag) s.PMUD[i] = s.PMUD[i - 1] + dm;
         }
-        p += n;
+        last += n;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/run_stop.h"
 #include "common/text_file.h"
@@ -13,6 +14,7 @@
 #include "run/time_loop.h"
 #include "support/simulation_fixture.h"
 #include "support/test_support.h"
+#include "sweep/sweep_threads.h"
 
 namespace braxlin {
 namespace {
@@ -287,6 +289,75 @@ TEST(SimTimeLoop, WrittenForcingIsTheMainComponent) {
     ASSERT_EQ(std::sscanf(text.c_str() + first, "%f %f", &minutes, &level), 2);
     EXPECT_EQ(minutes, 60.0f);
     EXPECT_NEAR(level, 0.5f, 1e-3f);
+}
+
+// A call of the log below: its letter and step ("f3": the forcing of step 3).
+std::string call(char what, int32_t step) {
+    std::string text(1, what);
+    text += std::to_string(step);
+    return text;
+}
+
+// An output that writes down what the loop hands it, in the order it comes.
+class CallLog final : public RunRecorder {
+  public:
+    std::vector<std::string> calls;
+    std::vector<int32_t> asked; // the steps whose record was asked for, in order
+    int32_t every = 1;          // records every this many steps
+
+    void start(const RunStartView& run) override {
+        std::string text = "start ";
+        text += std::to_string(run.first_step);
+        text += "..";
+        text += std::to_string(run.nsteps);
+        calls.push_back(text);
+    }
+    void forcing(const ForcingView& v) override { calls.push_back(call('f', v.step)); }
+    bool due(int32_t k, double, bool) override {
+        asked.push_back(k);
+        return k % every == 0;
+    }
+    void settled(const SettledView& v) override { calls.push_back(call('s', v.run_step)); }
+    void record(const StepView& v) override { calls.push_back(call('r', v.step)); }
+    void balance(const BalanceView&) override { calls.push_back("balance"); }
+    void end() override { calls.push_back("end"); }
+};
+
+TEST(SimTimeLoop, OutputsSeeTheStepsOneAfterTheOtherOnAnyThreadCount) {
+    // Each step's forcing once the step before is settled, its record once
+    // it is settled itself, the balance after the last record; the same
+    // sequence however many threads run ahead. Hourly steps over a day,
+    // recorded every fifth step.
+    std::vector<std::string> expected = {"start 1..24"};
+    for (int32_t k = 1; k <= 24; ++k) {
+        expected.push_back(call('f', k));
+        expected.push_back(call('s', k));
+        if (k % 5 == 0) expected.push_back(call('r', k));
+    }
+    expected.insert(expected.end(), {"balance", "end"});
+    for (int32_t threads : {1, 3}) {
+        test::TempDir dir;
+        set_thread_count(threads);
+        RunBench r;
+        r.traject_grid();
+        r.params.deltat = 3600.0f;
+        r.params.gams = 0.0f; // no sediment moves: an hour's step would be unstable
+        r.params.gamb = 0.0f;
+        CallLog log;
+        log.every = 5;
+        ASSERT_TRUE(open_output(r.report, "run.out"));
+        SimulationOutput out;
+        out.report = &r.report;
+        out.series = &r.series_file;
+        out.console = r.console;
+        out.recorder = &log;
+        run_simulation(out, r.params, *r.ps, *r.series, r.nx, 1);
+        set_thread_count(-1);
+        EXPECT_EQ(log.calls, expected) << threads << " threads";
+        ASSERT_EQ(log.asked.size(), 24u);
+        for (int32_t k = 1; k <= 24; ++k)
+            EXPECT_EQ(log.asked[static_cast<size_t>(k - 1)], k);
+    }
 }
 
 } // namespace

@@ -260,6 +260,12 @@ inline std::string traject_width_refused(int32_t row, std::string_view width,
     return "traject table row " + std::to_string(row) + ": width bs = " + detail::str(width) +
            " m is refused: " + detail::str(allowed);
 }
+// `what` names the depth: "bed depth zb" or "hard-layer depth".
+inline std::string traject_depth_refused(int32_t row, std::string_view what, std::string_view depth,
+                                         std::string_view allowed) {
+    return "traject table row " + std::to_string(row) + ": " + detail::str(what) + " = " +
+           detail::str(depth) + " m is refused: " + detail::str(allowed);
+}
 inline std::string traject_mud_refused(int32_t row, std::string_view fraction,
                                        std::string_view allowed) {
     return "traject table row " + std::to_string(row) +

@@ -7,6 +7,7 @@
 #include "setup/input_rules.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -36,6 +37,37 @@ constexpr float GAME_CEILING = 1000.0f;
 // exponent a profile of deep and nearly dry points overflows it.
 constexpr float RNP_CEILING = 5.0f;
 
+// The water level: the largest tidal amplitude of any sea is about 8 m and
+// the highest storm surges reach about 10 m; each of amp_h, amp_h2 and
+// hstorm is held within 20 m, so the analytic level stays within 60 m of
+// the reference level, and so does a series level.
+constexpr float AMPLITUDE_CEILING = 20.0f;    // m
+constexpr float SERIES_LEVEL_CEILING = 60.0f; // m
+// The profile's depths (positive down): tides and waves move sand on
+// shelves less than some 200 m deep, and a dune crest stands a few tens of
+// metres high. From 30 m above to 500 m below the reference level a bed or
+// hard layer, with the level within 60 m, keeps the water depth within
+// what the report's depth column shows (-99.999 to 999.999 m).
+constexpr float DEPTH_FLOOR = -30.0f;   // m
+constexpr float DEPTH_CEILING = 500.0f; // m
+// The streamtube's width: the discharge of point 1 passes every section,
+// so the current scales with the ratio of two widths. A laboratory flume
+// is some 0.3 m wide and an estuary some kilometres; from 1 cm to 100 km
+// that ratio stays within 1e7 and the squared current finite.
+constexpr float WIDTH_FLOOR = 0.01f;       // m
+constexpr float WIDTH_CEILING = 100000.0f; // m
+// The relative density rhos / rhow - 1 enters D* through a cube root of
+// its ratio to the squared viscosity. No liquid water is lighter than
+// 958 kg/m3 (at its boiling point) and no solid denser than 22600 kg/m3
+// (osmium): rhow from 500 and rhos up to 25000 keep it below 50.
+constexpr float RHOW_FLOOR = 500.0f;     // kg/m3
+constexpr float RHOS_CEILING = 25000.0f; // kg/m3
+// The viscosity 4e-5 / (20 + te): water boils at 100 degC.
+constexpr float TE_CEILING = 100.0f; // degC
+// Mud raises the computed critical velocity of sand by (1 + PMUD)^rncr, at
+// most 2^rncr on a bed of mud alone; at 10 that is about 1000.
+constexpr float RNCR_CEILING = 10.0f;
+
 const ModelParameters& P(const RuleInput& in) {
     return *in.params;
 }
@@ -57,8 +89,17 @@ std::string with_unit(const std::string& value, const KeywordInfo& info) {
     return value + " " + info.unit;
 }
 
+// A real as the messages show it: fixed-point, or in the shortest exponent
+// form from ten million on, as a mistyped 1e30 is best recognised.
 std::string number(float v) {
-    return readable_real(v);
+    if (!(std::fabs(v) >= 1.0e7f) || !std::isfinite(v)) return readable_real(v);
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+std::string value_text(const KeywordInfo& info, float v) {
+    return keyword_is_integer(info) ? keyword_value_text(info, v) : number(v);
 }
 
 void add(std::vector<Finding>& out, const InputRule& rule, const std::string& file, int32_t line,
@@ -78,7 +119,7 @@ void refuse_keyword(const RuleInput& in, const InputRule& rule, std::vector<Find
     const std::string what =
         item > 0 && items > 1 ? msg::keyword_item(info.name, item, items) : info.name;
     add(out, rule, in.deck, line,
-        msg::keyword_refused(what, with_unit(keyword_value_text(info, value), info), !given(in, k),
+        msg::keyword_refused(what, with_unit(value_text(info, value), info), !given(in, k),
                              rule.allowed));
 }
 
@@ -234,6 +275,53 @@ void check_rnp(const RuleInput& in, const InputRule& r, std::vector<Finding>& ou
     if (!(std::fabs(P(in).rnp) <= RNP_CEILING)) refuse_keyword(in, r, out, KW_RNP, P(in).rnp);
 }
 
+// Tidal amplitudes and the storm set-up, where the analytic level takes
+// them (amp_h2 only while the second component is on).
+void check_amplitudes(const RuleInput& in, const InputRule& r, std::vector<Finding>& out) {
+    if (!analytic(in)) return;
+    if (!(std::fabs(P(in).amp_h) <= AMPLITUDE_CEILING))
+        refuse_keyword(in, r, out, KW_AMP_H, P(in).amp_h);
+    if (P(in).amp_h2 > AMPLITUDE_CEILING) refuse_keyword(in, r, out, KW_AMP_H2, P(in).amp_h2);
+    if (!(std::fabs(P(in).hstorm) <= AMPLITUDE_CEILING))
+        refuse_keyword(in, r, out, KW_HSTORM, P(in).hstorm);
+}
+
+// The reported new bed level is smoothed once, H(i) = Z(i) + c (Z(i+1) -
+// 2 Z(i) + Z(i-1)) with c = gamsb / 2. A bed wave of wave number k comes
+// out multiplied by 1 - 4 c sin^2(k dx / 2), which lies between 1 - 4 c
+// (the shortest wave, two points long) and 1. The smoothing damps every
+// wave and amplifies none exactly when 0 <= c <= 1/2, which is also when
+// its weights (1 - 2 c, c, c) are none negative, so that H lies between
+// the levels of the point and its neighbours. Hence gamsb from 0 to 1: a
+// negative gamsb raises every ripple of the bed, one above 1 flips the
+// shortest ones and raises them, and the printed bed leaves the real one
+// (and its hard layer) by as much as the ripples allow.
+void check_gamsb(const RuleInput& in, const InputRule& r, std::vector<Finding>& out) {
+    if (!(P(in).gamsb >= 0.0f && P(in).gamsb <= 1.0f))
+        refuse_keyword(in, r, out, KW_GAMSB, P(in).gamsb);
+}
+
+// The rule rhow > 0 speaks for 0 and below.
+void check_rhow_floor(const RuleInput& in, const InputRule& r, std::vector<Finding>& out) {
+    if (P(in).rhow > 0.0f && P(in).rhow < RHOW_FLOOR)
+        refuse_keyword(in, r, out, KW_RHOW, P(in).rhow);
+}
+
+void check_rhos_ceiling(const RuleInput& in, const InputRule& r, std::vector<Finding>& out) {
+    if (!(P(in).rhos <= RHOS_CEILING)) refuse_keyword(in, r, out, KW_RHOS, P(in).rhos);
+}
+
+void check_te_ceiling(const RuleInput& in, const InputRule& r, std::vector<Finding>& out) {
+    if (!(P(in).te <= TE_CEILING)) refuse_keyword(in, r, out, KW_TE, P(in).te);
+}
+
+// The mud factor takes rncr where the critical velocity is computed and the
+// bed holds mud; without mud fractions it is 1 whatever rncr is.
+void check_rncr(const RuleInput& in, const InputRule& r, std::vector<Finding>& out) {
+    if (P(in).ucsand != 0.0f || !in.mud_flag) return;
+    if (!(std::fabs(P(in).rncr) <= RNCR_CEILING)) refuse_keyword(in, r, out, KW_RNCR, P(in).rncr);
+}
+
 // A run of days > 0 steps with deltat; 0 days is the set-up-only run.
 void check_deltat(const RuleInput& in, const InputRule& r, std::vector<Finding>& out) {
     if (in.days == 0) return;
@@ -258,6 +346,30 @@ void check_widths(const RuleInput& in, const InputRule& r, std::vector<Finding>&
         if (t.width[i] > 0.0f) continue;
         add(out, r, in.deck, t.line[i],
             msg::traject_width_refused(i, number(t.width[i]), r.allowed));
+    }
+}
+
+// Widths above 0 (the rule before speaks for the rest) within the floor
+// and ceiling.
+void check_width_range(const RuleInput& in, const InputRule& r, std::vector<Finding>& out) {
+    const TrajectTable& t = *in.table;
+    for (int32_t i = 1; i <= t.n; ++i) {
+        const float w = t.width[i];
+        if (!(w > 0.0f) || (w >= WIDTH_FLOOR && w <= WIDTH_CEILING)) continue;
+        add(out, r, in.deck, t.line[i], msg::traject_width_refused(i, number(w), r.allowed));
+    }
+}
+
+void check_depths(const RuleInput& in, const InputRule& r, std::vector<Finding>& out) {
+    const TrajectTable& t = *in.table;
+    for (int32_t i = 1; i <= t.n; ++i) {
+        const float depths[] = {t.bed_depth[i], t.hard_depth[i]};
+        const char* names[] = {"bed depth zb", "hard-layer depth"};
+        for (int32_t k = 0; k < 2; ++k) {
+            if (depths[k] >= DEPTH_FLOOR && depths[k] <= DEPTH_CEILING) continue;
+            add(out, r, in.deck, t.line[i],
+                msg::traject_depth_refused(i, names[k], number(depths[k]), r.allowed));
+        }
     }
 }
 
@@ -300,6 +412,13 @@ void check_series_ceilings(const RuleInput& in, const InputRule& r, std::vector<
             refuse_series(in, r, out, i, "Hs", in.series->hs[i], "m");
         if (in.series->tp[i] > PERIOD_CEILING)
             refuse_series(in, r, out, i, "Tp", in.series->tp[i], "s");
+    }
+}
+
+void check_series_levels(const RuleInput& in, const InputRule& r, std::vector<Finding>& out) {
+    for (int32_t i = 1; i <= in.series->n; ++i) {
+        if (!(std::fabs(in.series->level[i]) <= SERIES_LEVEL_CEILING))
+            refuse_series(in, r, out, i, "level", in.series->level[i], "m");
     }
 }
 
@@ -560,11 +679,24 @@ const std::vector<InputRule>& input_rules() {
          "a wave height must lie within 100 m and a period within 1000 s", check_wave_ceilings},
         {"game", REFUSE, DECK, "game > 1000", "game must not exceed 1000", check_game_ceiling},
         {"rnp", REFUSE, DECK, "|rnp| > 5", "rnp must lie from -5 to 5", check_rnp},
+        {"amp_h, amp_h2, hstorm", REFUSE, DECK, "|value| > 20 m (analytic modes; amp_h2 while amp_h2 > 0)",
+         "a tidal amplitude or storm set-up must lie within 20 m", check_amplitudes},
+        {"gamsb", REFUSE, DECK, "gamsb outside 0 .. 1, where the smoothing of the reported bed is unstable",
+         "gamsb must lie from 0 to 1", check_gamsb},
+        {"rhow", REFUSE, DECK, "0 < rhow < 500", "rhow must be at least 500 kg/m3", check_rhow_floor},
+        {"rhos", REFUSE, DECK, "rhos > 25000", "rhos must not exceed 25000 kg/m3", check_rhos_ceiling},
+        {"te", REFUSE, DECK, "te > 100", "te must not exceed 100 degC", check_te_ceiling},
+        {"rncr", REFUSE, DECK, "|rncr| > 10 where the critical velocity is computed (ucsand = 0) and the table supplies mud fractions",
+         "rncr must lie from -10 to 10", check_rncr},
         {"deltat", REFUSE, DECK, "deltat <= 0 with days > 0", "deltat must be greater than 0", check_deltat},
         {"deltat", REFUSE, DECK, "days > 0 and deltat longer than the run (no step at all)",
          "deltat must not be longer than the run", check_deltat_run},
         {"traject row", REFUSE, DECK, "width bs <= 0", "the streamtube width must be greater than 0",
          with_table<check_widths>},
+        {"traject row", REFUSE, DECK, "width bs above 0 but below 0.01 m or above 100000 m",
+         "the streamtube width must lie from 0.01 to 100000 m", with_table<check_width_range>},
+        {"traject row", REFUSE, DECK, "bed or hard-layer depth below -30 m or above 500 m",
+         "a depth must lie from -30 m (above the reference level) to 500 m", with_table<check_depths>},
         {"traject row", REFUSE, DECK, "mud fraction outside 0 .. 1 where the table supplies mud fractions",
          "a mud fraction must lie from 0 to 1", with_table<check_mud_fractions>},
         {"series line", REFUSE, SERIES, "Tp <= 0", "a wave period must be greater than 0",
@@ -574,6 +706,8 @@ const std::vector<InputRule>& input_rules() {
         {"series line", REFUSE, SERIES, "|velocity| > 50 m/s, Hs > 100 m or Tp > 1000 s",
          "a velocity must lie within 50 m/s, a wave height within 100 m and a period within 1000 s",
          with_series<check_series_ceilings>},
+        {"series line", REFUSE, SERIES, "|level| > 60 m", "a water level must lie within 60 m",
+         with_series<check_series_levels>},
         {"series line", REFUSE, SERIES, "alfa_f or alfa_e outside (0, 180)",
          "an angle must lie between 0 and 180 degrees, both excluded", with_series<check_series_angles>},
 

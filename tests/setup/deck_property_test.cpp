@@ -108,7 +108,7 @@ GeneratedDeck generate(Generator& g) {
         const char* value;
     };
     static const Edge edges[] = {
-        {"d50", "1e-7"},   {"d90", "1e-7"},     {"rhos", "1026"},    {"rhow", "1"},
+        {"d50", "1e-7"},   {"d90", "1e-7"},     {"rhos", "1026"},    {"rhow", "500"},
         {"por", "0.999"},  {"por", "0.001"},    {"te", "-19.99"},    {"rks", "1e-6"},
         {"t_per", "0.01"}, {"alfa_f", "179.9"}, {"alfa_e", "179.9"}, {"wsand", "0"},
         {"game", "0"},     {"alfad", "0"},      {"wsmud", "0"},      {"ucsand", "-1"},
@@ -117,7 +117,10 @@ GeneratedDeck generate(Generator& g) {
         {"pmud", "-1"},    {"ucmud", "0"},      {"gamb", "10"},      {"gams", "10"},
         {"rncr", "5"},     {"vcons", "-3"},     {"xrfld", "0"},      {"xrebb", "100000"},
         {"amp_v", "50"},   {"vcons", "50"},     {"game", "1000"},    {"rnp", "5"},
-        {"rnp", "-5"},     {"amp_h", "0"},      {"amp_v", "0"},
+        {"rnp", "-5"},     {"amp_h", "0"},      {"amp_v", "0"},      {"amp_h", "20"},
+        {"amp_h", "-20"},  {"hstorm", "20"},    {"amp_h2", "20"},    {"gamsb", "0"},
+        {"gamsb", "1"},    {"rhos", "25000"},   {"te", "100"},       {"rncr", "10"},
+        {"rncr", "-10"},
     };
     for (int32_t e = 0; e < 3; ++e) {
         if (!g.chance(0.3)) continue;

@@ -182,6 +182,129 @@ TEST(InputRules, RefusedValuesStopTheRunBeforeItsFirstStep) {
     }
 }
 
+// The rows of a deck whose table supplies mud fractions.
+const std::string MUD_ROW1 = "0 5 8 10 10 0.2";
+const std::string MUD_ROW2 = "100 3 8 10 10 0.2";
+
+// Each ceiling (or floor) holds its own edge: the value at it runs, one
+// just beyond it is refused with its line.
+TEST(InputRules, CeilingsTakeTheirEdgeAndRefuseJustBeyond) {
+    struct Case {
+        const char* what;
+        Deck edge;
+        Deck beyond;
+        std::string message;
+    };
+    const std::string series_at = SERIES_HEAD + L1 + "360 60.0 0.0 90 90 1.0 6.0\n" + L3;
+    const std::string series_beyond = SERIES_HEAD + L1 + "360 -60.5 0.0 90 90 1.0 6.0\n" + L3;
+    const std::vector<Case> cases = {
+        {"tidal amplitude, either sign",
+         {"'amp_h ' 20.0\n"},
+         {"'amp_h ' -20.5\n"},
+         "d.inp:1: amp_h = -20.5 m is refused: a tidal amplitude or storm set-up must lie within "
+         "20 m"},
+        {"second tidal amplitude",
+         {"'amp_h2' 20.0\n't_per2' 6.0\n"},
+         {"'amp_h2' 20.5\n't_per2' 6.0\n"},
+         "d.inp:1: amp_h2 = 20.5 m is refused: a tidal amplitude or storm set-up must lie within "
+         "20 m"},
+        {"storm set-up",
+         {"'hstorm' -20.0\n"},
+         {"'hstorm' 20.5\n"},
+         "d.inp:1: hstorm = 20.5 m is refused: a tidal amplitude or storm set-up must lie within "
+         "20 m"},
+        {"smoothing at 1",
+         {"'gamsb ' 1.0\n"},
+         {"'gamsb ' 1.001\n"},
+         "d.inp:1: gamsb = 1.001 is refused: gamsb must lie from 0 to 1"},
+        {"smoothing at 0",
+         {"'gamsb ' 0.0\n"},
+         {"'gamsb ' -0.001\n"},
+         "d.inp:1: gamsb = -0.001 is refused: gamsb must lie from 0 to 1"},
+        {"water density",
+         {"'rhow  ' 500.0\n"},
+         {"'rhow  ' 499.0\n"},
+         "d.inp:1: rhow = 499.0 kg/m3 is refused: rhow must be at least 500 kg/m3"},
+        {"sediment density",
+         {"'rhos  ' 25000.0\n"},
+         {"'rhos  ' 25001.0\n"},
+         "d.inp:1: rhos = 25001.0 kg/m3 is refused: rhos must not exceed 25000 kg/m3"},
+        {"temperature",
+         {"'te    ' 100.0\n"},
+         {"'te    ' 100.5\n"},
+         "d.inp:1: te = 100.5 degC is refused: te must not exceed 100 degC"},
+        {"mud exponent, either sign",
+         {"'rncr  ' 10.0\n", MUD_ROW1, MUD_ROW2},
+         {"'rncr  ' -10.5\n", MUD_ROW1, MUD_ROW2},
+         "d.inp:1: rncr = -10.5 is refused: rncr must lie from -10 to 10"},
+        {"narrowest streamtube",
+         {"", ROW1, "100 3 8 0.01 10 0"},
+         {"", ROW1, "100 3 8 0.009 10 0"},
+         "d.inp:12: traject table row 2: width bs = 0.009 m is refused: the streamtube width "
+         "must lie from 0.01 to 100000 m"},
+        {"widest streamtube",
+         {"", "0 5 8 100000 10 0", ROW2},
+         {"", "0 5 8 100001 10 0", ROW2},
+         "d.inp:11: traject table row 1: width bs = 100001.0 m is refused: the streamtube width "
+         "must lie from 0.01 to 100000 m"},
+        {"bed above the reference level",
+         {"", ROW1, "100 -30 8 10 10 0"},
+         {"", ROW1, "100 -30.5 8 10 10 0"},
+         "d.inp:12: traject table row 2: bed depth zb = -30.5 m is refused: a depth must lie "
+         "from -30 m (above the reference level) to 500 m"},
+        {"deepest hard layer",
+         {"", "0 5 500 10 10 0", ROW2},
+         {"", "0 5 500.5 10 10 0", ROW2},
+         "d.inp:11: traject table row 1: hard-layer depth = 500.5 m is refused: a depth must "
+         "lie from -30 m (above the reference level) to 500 m"},
+        {"series level",
+         {"", ROW1, ROW2, series_at},
+         {"", ROW1, ROW2, series_beyond},
+         "s.tss:5: time series line 2: level = -60.5 m is refused: a water level must lie "
+         "within 60 m"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Zero days: the set-up applies every rule without a step to take.
+        const test::ProgramResult at = run_deck(c.edge, "0");
+        EXPECT_EQ(at.status, 0) << at.err;
+        const test::ProgramResult past = run_deck(c.beyond, "0");
+        EXPECT_EQ(past.status, 1);
+        EXPECT_EQ(past.err, c.message + "\n");
+    }
+}
+
+// A mud fraction lies from 0 to 1, both included; a first row from -1 to
+// 0 gives every row its magnitude, and one below -1 leaves the column
+// unused.
+TEST(InputRules, MudFractionsFromZeroToOneBothIncluded) {
+    struct Case {
+        const char* row1;
+        const char* row2;
+        std::string message; // empty: the deck runs
+    };
+    const std::vector<Case> cases = {
+        {"0 5 8 10 10 0.5", "100 3 8 10 10 1.0", ""},
+        {"0 5 8 10 10 0.0", "100 3 8 10 10 0.5", ""},
+        {"0 5 8 10 10 -1.0", "100 3 8 10 10 1.5", ""},
+        {"0 5 8 10 10 -1.0000001", "100 3 8 10 10 1.5", ""},
+        {"0 5 8 10 10 0.5", "100 3 8 10 10 1.0000001",
+         "d.inp:12: traject table row 2: mud fraction = 1.0000001 is refused: a mud fraction "
+         "must lie from 0 to 1"},
+        {"0 5 8 10 10 0.5", "100 3 8 10 10 -0.000001",
+         "d.inp:12: traject table row 2: mud fraction = -0.000001 is refused: a mud fraction "
+         "must lie from 0 to 1"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.row1) + " / " + c.row2);
+        const test::ProgramResult r = run_deck({"", c.row1, c.row2});
+        EXPECT_EQ(r.status, c.message.empty() ? 0 : 1) << r.err;
+        EXPECT_EQ(r.err, c.message.empty() ? "" : c.message + "\n");
+    }
+}
+
 TEST(InputRules, AValueIsRefusedOnlyWhereItIsUsed) {
     const std::vector<std::pair<const char*, Deck>> cases = {
         // The critical velocity is given, and the second bed-load formula
@@ -197,6 +320,15 @@ TEST(InputRules, AValueIsRefusedOnlyWhereItIsUsed) {
         {"mud fractions not used", {"", "0 5 8 10 10 -2", "100 3 8 10 10 1.5"}},
         // The second component is off, so amp_v2 and t_per2 go unused.
         {"amp_v2 without amp_h2", {"'amp_v2' 0.3\n"}},
+        // In series mode the level comes from the series.
+        {"tide and storm beyond any sea in series mode",
+         {"'amp_h ' 1000.0\n'hstorm' -1000.0\n", ROW1, ROW2, SERIES_HEAD + L1 + L2 + L3}},
+        // A negative amp_h2 turns the second component off.
+        {"second amplitude far below 0", {"'amp_h2' -1000.0\n"}},
+        // The mud factor is 1 on a bed without mud, and a given critical
+        // velocity takes no mud factor.
+        {"mud exponent without mud fractions", {"'rncr  ' 1000.0\n"}},
+        {"mud exponent with ucsand given", {"'rncr  ' 1000.0\n'ucsand' 0.3\n", MUD_ROW1, MUD_ROW2}},
     };
     TempDir dir;
     for (const auto& [what, deck] : cases) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,26 @@ struct RestartCase {
     const char* id;
     int n_days;
     int m_days;
+    std::string deck_text = {}; // a deck of its own, in place of the examples'
 };
+
+// A profile whose middle has no sand above its hard layer (from X = 80 to
+// 120 m the bed lies on it) under a flood current at the end of day 1:
+// the layer there is exhausted when the state is saved, and the bed load
+// of the next step moves towards equilibrium by the saved deficit FSAND.
+const std::string EXHAUSTED_DECK = "'deltat' 30.0\n'resfle' 0\n'hsa   ' 1 1.0\n'tsa   ' 1 6.0\n"
+                                   "'nwav  ' 1 3\nend\n<tab_1\n4\nx zb hard bs dx mud\n"
+                                   "0 4 8 20 10 0\n80 4 4 20 10 0\n120 4 4 10 10 0\n"
+                                   "200 4 8 10 10 0\n";
+
+// Whether the saved state holds a sand layer exhausted at an interior point.
+bool layer_exhausted(const SavedState& s) {
+    const auto ps = std::make_unique<ProfileState>();
+    give_profile(s, *ps);
+    for (int32_t i = 2; i < s.nx; ++i)
+        if (ps->FSAND[i] > 0.0f) return true;
+    return false;
+}
 
 TEST(Restart, ContinuedRunEndsBitForBitAsOneRun) {
     const RestartCase cases[] = {
@@ -61,12 +81,14 @@ TEST(Restart, ContinuedRunEndsBitForBitAsOneRun) {
         {"mudflat", {"mudflat.inp"}, {}, "mudflat", 1, 2}, // mud
         {"storm", {"storm.inp"}, {}, "storm", 2, 2},       // storm set-up, wave classes
         {"roundtrip", {"write.inp", "read.inp"}, {"write", "1"}, "read", 1, 2}, // series
+        {"a layer exhausted at the restart", {}, {}, "bare", 1, 1, EXHAUSTED_DECK},
     };
     for (const RestartCase& c : cases) {
         SCOPED_TRACE(c.folder);
         TempDir dir;
         for (const char* deck : c.decks)
             test::copy_source_file(std::string("examples/") + c.folder + "/" + deck, deck);
+        if (!c.deck_text.empty()) write_file(std::string(c.id) + ".inp", c.deck_text);
         if (!c.before.empty()) {
             ASSERT_EQ(run_with_arguments({"-q", c.before[0], c.before[1]}).status, 0);
         }
@@ -84,6 +106,9 @@ TEST(Restart, ContinuedRunEndsBitForBitAsOneRun) {
         const SavedState full = read_state("full.state");
         const SavedState first = read_state("first.state");
         const SavedState second = read_state("second.state");
+        if (!c.deck_text.empty()) {
+            ASSERT_TRUE(layer_exhausted(first));
+        }
         EXPECT_EQ(second.loop.step, full.loop.step);
         EXPECT_GT(second.loop.step, first.loop.step);
         EXPECT_EQ(second.loop.forcing.wave_class, full.loop.forcing.wave_class);

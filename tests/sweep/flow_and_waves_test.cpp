@@ -168,5 +168,38 @@ TEST(SimFlowAndWaves, ShallowWaterHoldsTheVelocityAndTapersTheTransport) {
     EXPECT_EQ(b.point(3).flow.taper, 1.0f);
 }
 
+TEST(SimFlowAndWaves, HeldCurrentAtAnObliqueInflowPointKeepsItsAngle) {
+    // 0.2 m of water everywhere and a current of 3 m/s at 60 degrees to the
+    // berm: at the inflow point ux = U sin a and uy = U cos a, faster than
+    // sqrt(g h) = 1.40 m/s. Both components are held by the same factor, so
+    // the held current keeps the angle of the full one; the flow width,
+    // effective width and path factor stay those of the full discharge.
+    const float sin_a = sinf(60.0f * DEGRAD);
+    const float cos_a = cosf(60.0f * DEGRAD);
+    for (const float u : {3.0f, -3.0f}) {
+        SCOPED_TRACE(u > 0.0f ? "flood, inflow at point 1" : "ebb, inflow at point nx");
+        test::SweepBench b;
+        b.grid(3, 10.0f, 0.2f, 8.0f, 10.0f);
+        b.set_up();
+        b.sweep(0.0f, u, 0.0f, 6.0f, sin_a, cos_a);
+        const int32_t inflow = u > 0.0f ? 1 : 3;
+        ASSERT_EQ(b.st.inflow, inflow);
+        const float s = u > 0.0f ? 1.0f : -1.0f;
+        const float critical = sqrtf(GRAVITY * 0.2f);
+        const FlowAtPoint<float> f = b.point(inflow).flow;
+        EXPECT_EQ(f.um, critical);
+        EXPECT_EQ(b.ps->UM[inflow], critical);
+        EXPECT_NEAR(f.ux, s * critical * sin_a, 1e-5f);
+        EXPECT_NEAR(sqrtf(f.um * f.um - f.ux * f.ux), critical * cos_a, 1e-4f);
+        EXPECT_NEAR(b.ps->FI[inflow], s * 60.0f, 1e-3f);
+        // Points without current of their own take this angle.
+        EXPECT_NEAR(b.st.fi_inflow, s * 60.0f, 1e-3f);
+        EXPECT_NEAR(f.width, 10.0f, 1e-4f);
+        EXPECT_NEAR(b.ps->BSEFF[inflow], 10.0f / sin_a, 1e-4f);
+        EXPECT_NEAR(f.path, 1.0f / sin_a, 1e-5f);
+        EXPECT_EQ(b.sw->regime[inflow], POINT_SHALLOW);
+    }
+}
+
 } // namespace
 } // namespace braxlin

@@ -79,6 +79,7 @@ TEST_F(SweepPaths, OneSweepAgreesWithScalar) {
         {"no waves", 0.5f, 0.9f, 0.0f, 6.0f, 0.7f, 0.714f, 1, 0.0f, 0},
         {"grain formula", 0.1f, -0.8f, 1.2f, 7.0f, 0.8f, 0.6f, 2, 0.0f, 1},
         {"given critical velocity", 0.0f, 0.6f, 0.4f, 3.0f, 1.0f, 0.0f, 1, 0.3f, 1},
+        {"oblique, held at the inflow point", -2.6f, 2.5f, 0.5f, 4.0f, 0.8f, 0.6f, 1, 0.0f, 1},
     };
     for (const StepCase& c : cases) {
         test::SweepBench ref;

@@ -124,7 +124,7 @@ std::string first_unreadable(const std::string& report) {
     const std::vector<std::string> lines = test::split_lines(report);
     for (size_t n = 0; n < lines.size(); ++n) {
         const std::string& line = lines[n];
-        const std::string where = "line " + std::to_string(n + 1) + ": " + line;
+        std::string where = "line " + std::to_string(n + 1) + ": " + line;
         for (const char* head :
              {"*** WATER LEVEL", "*** STORM SETUP", "*** D* =", "*** Ucr =", "*** Ch ="}) {
             if (line.rfind(head, 0) != 0) continue;

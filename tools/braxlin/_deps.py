@@ -20,6 +20,8 @@ DEBIAN_PACKAGES = {
     "xarray": "python3-xarray",
     "distributed": "python3-distributed",
     "dask": "python3-dask",
+    "optuna": "python3-optuna",
+    "bokeh": "python3-bokeh",
 }
 
 # The interpreter Debian's packages install their modules for.

@@ -18,8 +18,10 @@ import datetime
 import logging
 import os
 import shutil
+import signal
 import sys
 import time
+from contextlib import contextmanager
 from dataclasses import dataclass, field
 
 from . import member_run
@@ -156,27 +158,16 @@ def _as_finished(futures, progress: Progress):
         yield from finished
 
 
-def run_members(study: Study, braxlin: str, scheduler: str | None = None,
-                workers: int | None = None, retries: int = DEFAULT_RETRIES,
-                progress_stream=None) -> dict[str, dict]:
-    """Runs the members not yet finished; returns the record of every
-    member by name."""
+@contextmanager
+def dask_client(scheduler: str | None = None, workers: int = 1, retries: int = DEFAULT_RETRIES,
+                dashboard: str | None = None, log_path: str | None = None):
+    """A client of the existing cluster at the scheduler's address, or of an
+    embedded one of `workers` single-threaded worker processes on the
+    loopback address (its dashboard at `dashboard` only when asked). Yields
+    (the client, the number of workers)."""
     import cloudpickle
     import dask
-    from distributed import Client, LocalCluster
-
-    records: dict[str, dict] = {}
-    todo: list[Member] = []
-    for m in study.members:
-        rec = member_run.complete_record(member_folder(study, m), m.hash)
-        if rec is not None:
-            records[m.name] = dict(rec, skipped=True)
-        else:
-            todo.append(m)
-    progress = Progress(total=len(study.members), skipped=len(records), stream=progress_stream)
-    if not todo:
-        progress.show(final=True)
-        return records
+    from distributed import Client
 
     # The workers get the member runner by value: they need no copy of this
     # package.
@@ -190,32 +181,101 @@ def run_members(study: Study, braxlin: str, scheduler: str | None = None,
                           "distributed.worker.daemon": False}):
         if scheduler:
             client = Client(scheduler, timeout="30s")
+            count = max(len(client.scheduler_info().get("workers", {})), 1)
         else:
-            n = workers or min(usable_cores(), len(todo))
-            # On the loopback address only, with its status page on a free
-            # port (a fixed one may be taken by another cluster).
-            cluster = LocalCluster(n_workers=n, threads_per_worker=1, processes=True,
-                                   host="127.0.0.1", dashboard_address="127.0.0.1:0",
-                                   silence_logs=logging.ERROR)
+            cluster = _local_cluster(workers, dashboard, log_path)
             client = Client(cluster)
+            count = workers
+        try:
+            yield client, count
+        finally:
+            client.close()
+            if cluster is not None:
+                cluster.close()
+
+
+def _local_cluster(workers: int, dashboard: str | None, log_path: str | None):
+    """The embedded cluster, started with the standard error of its
+    processes in the log file and with Ctrl-C ignored by them: an interrupt
+    is the driver's to handle (it cancels the members and stops the
+    cluster), and the workers' own reports of it would bury its one line."""
+    from distributed import Nanny, Scheduler, SpecCluster
+
+    log = open(log_path or os.devnull, "ab")
+    saved = os.dup(2)
+    try:
+        previous = signal.signal(signal.SIGINT, signal.SIG_IGN)
+    except ValueError:  # not the main thread: the caller handles signals
+        previous = None
+    try:
+        sys.stderr.flush()
+        os.dup2(log.fileno(), 2)
+        # Every process listens on the loopback address only: the
+        # scheduler, the workers and their nannies, and the status pages of
+        # each on a free loopback port (a fixed one may be taken by another
+        # cluster); the dashboard only when asked for. The members run
+        # outside the workers, which need no memory limit.
+        scheduler = {"cls": Scheduler, "options": {
+            "host": "127.0.0.1", "port": 0, "dashboard": dashboard is not None,
+            "dashboard_address": dashboard or "127.0.0.1:0"}}
+        worker = {"cls": Nanny, "options": {
+            "host": "127.0.0.1", "nthreads": 1, "memory_limit": 0, "dashboard": False,
+            "dashboard_address": "127.0.0.1:0", "silence_logs": logging.CRITICAL}}
+        return SpecCluster(scheduler=scheduler, workers={i: worker for i in range(workers)},
+                           worker=worker, silence_logs=logging.CRITICAL)
+    finally:
+        os.dup2(saved, 2)
+        os.close(saved)
+        log.close()
+        if previous is not None:
+            signal.signal(signal.SIGINT, previous)
+
+
+def cluster_log(study: Study) -> str:
+    return os.path.join(study.output, f"{study.name}_cluster.log")
+
+
+def task_result(future, member: Member) -> dict:
+    """The record a member's finished task gives: its own, or an error
+    record with the task's exception (a worker lost too often, say)."""
+    if future.status == "finished":
+        return future.result()
+    try:
+        future.result()
+        return _error_record(member, "the member's task failed")
+    except Exception as e:  # the task's own error, or KilledWorker
+        return _error_record(member, f"{type(e).__name__}: {e}")
+
+
+def run_members(study: Study, braxlin: str, scheduler: str | None = None,
+                workers: int | None = None, retries: int = DEFAULT_RETRIES,
+                progress_stream=None, dashboard: str | None = None) -> dict[str, dict]:
+    """Runs the members not yet finished; returns the record of every
+    member by name."""
+    records: dict[str, dict] = {}
+    todo: list[Member] = []
+    for m in study.members:
+        rec = member_run.complete_record(member_folder(study, m), m.hash)
+        if rec is not None:
+            records[m.name] = dict(rec, skipped=True)
+        else:
+            todo.append(m)
+    progress = Progress(total=len(study.members), skipped=len(records), stream=progress_stream)
+    if not todo:
+        progress.show(final=True)
+        return records
+
+    os.makedirs(study.output, exist_ok=True)
+    n = workers or min(usable_cores(), len(todo))
+    with dask_client(scheduler, n, retries, dashboard, cluster_log(study)) as (client, _):
         futures = {}
         try:
             for m in todo:
-                job = member_job(study, m, braxlin)
-                key = f"braxlin-member-{m.name}-{m.hash[:16]}"
-                futures[client.submit(member_run.run_member, job, key=key, pure=False,
-                                      retries=retries)] = m
+                futures[submit_member(client, study, m, braxlin, retries)] = m
             progress.show()
             for future in _as_finished(list(futures), progress):
                 m = futures[future]
-                if future.status == "finished":
-                    rec = future.result()
-                else:
-                    try:
-                        future.result()
-                        rec = _error_record(m, "the member's task failed")
-                    except Exception as e:  # the task's own error, or KilledWorker
-                        rec = _error_record(m, f"{type(e).__name__}: {e}")
+                rec = task_result(future, m)
                 records[m.name] = rec
                 if rec.get("skipped"):
                     progress.skipped += 1
@@ -230,11 +290,13 @@ def run_members(study: Study, braxlin: str, scheduler: str | None = None,
                 progress.stream.write("\n")
             client.cancel(list(futures), force=True)
             raise
-        finally:
-            client.close()
-            if cluster is not None:
-                cluster.close()
     return records
+
+
+def submit_member(client, study: Study, member: Member, braxlin: str, retries: int):
+    job = member_job(study, member, braxlin)
+    key = f"braxlin-member-{member.name}-{member.hash[:16]}"
+    return client.submit(member_run.run_member, job, key=key, pure=False, retries=retries)
 
 
 # --- what is gathered ---------------------------------------------------
@@ -457,9 +519,10 @@ def best_members(study: Study, records: dict[str, dict], count: int = 5) -> list
 
 def run_study(study: Study, braxlin: str | None = None, scheduler: str | None = None,
               workers: int | None = None, retries: int = DEFAULT_RETRIES, start_date=None,
-              progress_stream=sys.stderr) -> tuple[dict[str, dict], dict[str, str]]:
+              progress_stream=sys.stderr,
+              dashboard: str | None = None) -> tuple[dict[str, dict], dict[str, str]]:
     """Runs a study (the members not yet finished) and gathers its results:
     (the record of every member, the names of the files written)."""
     exe = find_braxlin(study, braxlin)
-    records = run_members(study, exe, scheduler, workers, retries, progress_stream)
+    records = run_members(study, exe, scheduler, workers, retries, progress_stream, dashboard)
     return records, gather(study, records, start_date)

@@ -154,3 +154,67 @@ def plot_against_survey(measured, members, path: str, title: str) -> None:
     ax.grid(True, alpha=0.3)
     ax.legend(loc="best", fontsize="small")
     _save(fig, path)
+
+
+def _scored(metric: str, rows: list[dict]):
+    key = "bss" if metric == "bss" else "rmse_m"
+    done = [r for r in rows if r["status"] == "done" and np.isfinite(r[key])]
+    return key, done
+
+
+def plot_trial_scores(name: str, metric: str, rows: list[dict], path: str) -> None:
+    """The score of each trial against its number, with the best so far."""
+    key, done = _scored(metric, rows)
+    fig = plt.figure(figsize=FIGSIZE_IN, dpi=DPI, layout="constrained")
+    ax = fig.add_subplot()
+    if done:
+        n = np.array([r["trial"] for r in done])
+        v = np.array([r[key] for r in done], dtype=np.float64)
+        best = np.maximum.accumulate(v) if metric == "bss" else np.minimum.accumulate(v)
+        ax.plot(n, v, "o", color="#2166ac", label="trial")
+        ax.step(n, best, where="post", color="#b2182b", linewidth=1.6, label="best so far")
+    failed = [r["trial"] for r in rows if r not in done]
+    for t in failed:
+        ax.axvline(t, color="#999999", linewidth=0.8, alpha=0.6)
+    ax.set_xlabel("trial")
+    ax.set_ylabel("BSS against the survey" if metric == "bss" else "RMSE against the survey (m)")
+    note = f"; grey: {len(failed)} failed" if failed else ""
+    ax.set_title(f"{name}: the score of {len(rows)} trials{note}")
+    ax.grid(True, alpha=0.3)
+    if done:
+        ax.legend(loc="best")
+    _save(fig, path)
+
+
+def plot_trial_settings(name: str, metric: str, settings: list[str], units: dict,
+                        rows: list[dict], path: str) -> None:
+    """Each fitted setting against the score, and for two or more the first
+    two against each other coloured by the score: where the good trials
+    lie."""
+    key, done = _scored(metric, rows)
+    panels = len(settings) + (1 if len(settings) > 1 else 0)
+    fig = plt.figure(figsize=(max(FIGSIZE_IN[0], 4.0 * panels), FIGSIZE_IN[1] * 0.75), dpi=DPI,
+                     layout="constrained")
+    axes = np.atleast_1d(fig.subplots(1, panels))
+    v = np.array([r[key] for r in done], dtype=np.float64)
+
+    def label(k):
+        unit = units.get(k, "")
+        return f"{k} ({unit})" if unit and unit != "-" else k
+
+    for ax, k in zip(axes, settings):
+        ax.scatter([r[k] for r in done], v, c=v, cmap="viridis", s=18)
+        ax.set_xlabel(label(k))
+        ax.set_ylabel("BSS" if metric == "bss" else "RMSE (m)")
+        ax.ticklabel_format(axis="x", style="sci", scilimits=(-2, 4), useMathText=True)
+        ax.grid(True, alpha=0.3)
+    if len(settings) > 1:
+        ax = axes[-1]
+        points = ax.scatter([r[settings[0]] for r in done], [r[settings[1]] for r in done], c=v,
+                            cmap="viridis", s=22)
+        ax.set_xlabel(label(settings[0]))
+        ax.set_ylabel(label(settings[1]))
+        ax.grid(True, alpha=0.3)
+        fig.colorbar(points, ax=ax, label="BSS" if metric == "bss" else "RMSE (m)")
+    fig.suptitle(f"{name}: the settings of {len(done)} finished trials")
+    _save(fig, path)

@@ -18,6 +18,8 @@ import numpy as np
 import pytest
 
 import programs
+from dask_cluster import DaskCluster
+from held_runs import gated, listening_addresses
 from braxlin import open_dataset
 from braxlin.deck import deck_settings
 from braxlin.keywords import keyword_table
@@ -124,58 +126,6 @@ def test_grid_study_on_the_embedded_cluster(clean_run, tmp_path):
         assert (output / png).read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
 
 
-class DaskCluster:
-    """A dask-scheduler and dask-worker processes on the loopback address,
-    started and stopped by the test. The workers run without a nanny, so
-    that each is one process that can be killed."""
-
-    def __init__(self, folder, workers=2):
-        self.folder = folder
-        self.scheduler_file = folder / "scheduler.json"
-        self.worker_env = {k: v for k, v in os.environ.items() if k != "PYTHONPATH"}
-        self.scheduler = subprocess.Popen(
-            ["dask-scheduler", "--host", "127.0.0.1", "--port", "0", "--no-dashboard",
-             "--scheduler-file", str(self.scheduler_file)],
-            cwd=folder, stdout=subprocess.DEVNULL, stderr=open(folder / "scheduler.log", "w"),
-            env=self.worker_env)
-        self.workers = []
-        try:
-            self.address = self._wait_for_address()
-            for k in range(workers):
-                self.workers.append(subprocess.Popen(
-                    ["dask-worker", self.address, "--nthreads", "1", "--no-nanny",
-                     "--no-dashboard", "--local-directory", str(folder / f"w{k}")],
-                    cwd=folder, stdout=subprocess.DEVNULL,
-                    stderr=open(folder / f"worker{k}.log", "w"), env=self.worker_env))
-            self._wait_for_workers(workers)
-        except BaseException:
-            self.stop()
-            raise
-
-    def _wait_for_address(self):
-        while not self.scheduler_file.exists() or not self.scheduler_file.read_text():
-            assert self.scheduler.poll() is None, (self.folder / "scheduler.log").read_text()
-            time.sleep(0.05)
-        return json.loads(self.scheduler_file.read_text())["address"]
-
-    def _wait_for_workers(self, n):
-        from distributed import Client
-
-        with Client(self.address, timeout="60s") as client:
-            client.wait_for_workers(n)
-
-    def stop(self):
-        for p in self.workers + [self.scheduler]:
-            if p.poll() is None:
-                p.terminate()
-        for p in self.workers + [self.scheduler]:
-            try:
-                p.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                p.kill()
-                p.wait()
-
-
 @pytest.fixture
 def cluster(tmp_path):
     c = DaskCluster(tmp_path)
@@ -233,21 +183,29 @@ def test_an_interrupted_study_resumes_with_the_missing_members(clean_run, tmp_pa
     _, clean_output, _ = clean_run
     study = study_folder(tmp_path)
     output = study.parent / "grid"
-    # SIGINT as at a terminal, even when the tests run where it is ignored.
+    # g1 runs, g2 is held until the interrupt. SIGINT as at a terminal,
+    # even when the tests run where it is ignored.
     run = subprocess.Popen([SCRIPT, str(study), "--workers", "1"], stdout=subprocess.PIPE,
-                           stderr=subprocess.PIPE, text=True, env=env(),
+                           stderr=subprocess.PIPE, text=True,
+                           env=dict(env(), BRAXLIN=gated(tmp_path, ["g1"])),
                            preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
-    wait_for(lambda: glob.glob(str(output / "*" / "member.json")), run)
+    wait_for(lambda: glob.glob(str(output / "g1" / "member.json"))
+             and glob.glob(str(output / "g2" / ".attempt-*" / "dune1.inp")), run)
+    # The embedded cluster listens on the loopback address only, and has no
+    # dashboard at its usual port.
+    listening = listening_addresses(run.pid)
+    assert listening and {ip for ip, _ in listening} == {"127.0.0.1"}, listening
+    assert 8787 not in {port for _, port in listening}
     run.send_signal(signal.SIGINT)
-    out, err = run.communicate()
+    out, err = run.communicate(timeout=120)
     assert run.returncode == 130, out + err
-    assert err.startswith("braxlin-study: interrupted") and err.count("\n") == 1
+    assert err == ("braxlin-study: interrupted; the members finished so far are kept: run the "
+                   "same command again to run the others\n")
     finished = {p: os.stat(p).st_mtime_ns for p in glob.glob(str(output / "*" / "member.json"))}
-    assert 1 <= len(finished) < 4
+    assert list(finished) == [str(output / "g1" / "member.json")]
     # Nothing half-done is taken for done: a folder has its record only
     # with its whole report.
-    for record in finished:
-        assert read_report(os.path.join(os.path.dirname(record), "dune1.out")).balance
+    assert read_report(output / "g1" / "dune1.out").balance
 
     again = run_study(study)
     assert f"({len(finished)} finished before, not run again)" in again.stdout

@@ -72,7 +72,7 @@ def _calibrate(study, exe: str, args, retries: int, progress) -> int:
     from .study_file import StudyError
 
     try:
-        require("optuna")
+        require("optuna", command=[os.path.abspath(sys.argv[0])] + sys.argv[1:])
     except MissingDependency as e:
         return _fail(f"a calibration {e}")
     try:

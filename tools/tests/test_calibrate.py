@@ -217,8 +217,8 @@ def test_without_optuna_a_study_runs_and_a_calibration_says_what_is_missing(twin
     e = dict(env(), PYTHONPATH=str(hide))
     run = subprocess.run([SCRIPT, str(folder / "cal.toml")], capture_output=True, text=True, env=e)
     assert run.returncode == 2 and run.stdout == ""
-    assert run.stderr == ("braxlin-study: a calibration needs the Python module optuna; on "
-                          "Debian: apt-get install python3-optuna\n")
+    assert run.stderr.startswith("braxlin-study: a calibration needs the Python module optuna")
+    assert "apt-get install python3-optuna" in run.stderr and run.stderr.count("\n") == 1
     assert not (folder / "cal").exists()
     (folder / "one.toml").write_text(BASE + "[[member]]\nname = \"only\"\n")
     study = subprocess.run([SCRIPT, str(folder / "one.toml"), "--workers", "1"],

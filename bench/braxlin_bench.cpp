@@ -1,10 +1,10 @@
 // The benchmark of the program's speed. Google Benchmark measures the time
 // loop on the standard decks through the whole program in-process, the
 // single-precision power function on arguments like the model's, and one row
-// of the profile report. A stepping harness then measures on the 1000- and
-// 2001-point decks the phases of a step one by one (bed slope, local pass,
-// carry pass, bed update), the scaling over threads at 2001 and 10000
-// points, and prints a signature of the final beds. Child runs of the
+// of the profile report. A stepping harness (stepped_run.h) then measures on
+// the 1000- and 2001-point decks the phases of a step one by one (bed
+// slope, local pass, carry pass, bed update), the scaling over threads at
+// 1000, 2001 and 10000 points, and prints a signature of the final beds. Child runs of the
 // program give the whole-process time of one day of the 2001-point deck and
 // the peak memory at 10000 points. Every figure is a median over repeats.
 #include <benchmark/benchmark.h>
@@ -26,26 +26,17 @@
 #include <string>
 #include <vector>
 
-#include "bed/bed_slope.h"
-#include "bed/bed_stability.h"
 #include "bed/bed_update.h"
-#include "common/fnv1a.h"
 #include "common/text_file.h"
-#include "common/version.h"
-#include "forcing/analytic_forcing.h"
-#include "forcing/time_series_file.h"
 #include "model/model_parameters.h"
 #include "model/model_types.h"
 #include "report/profile_report.h"
 #include "run/grid_threads.h"
 #include "run/run_driver.h"
-#include "run/time_loop.h"
-#include "setup/parameter_set.h"
-#include "sweep/flow_and_waves.h"
-#include "sweep/stream_constants.h"
-#include "sweep/sweep.h"
+#include "run/thread_count.h"
+#include "step/time_step.h"
+#include "stepped_run.h"
 #include "sweep/sweep_path.h"
-#include "sweep/sweep_threads.h"
 
 namespace {
 
@@ -210,99 +201,12 @@ void BM_report_row(benchmark::State& state) {
 }
 BENCHMARK(BM_report_row)->Unit(benchmark::kMillisecond);
 
-// A run of a deck stepped by the benchmark itself: the set-up of the
-// program, then the steps of the time loop without the report.
-struct SteppedRun {
-    int32_t nx = 0;
-    std::unique_ptr<braxlin::ModelParameters> params = std::make_unique<braxlin::ModelParameters>();
-    std::unique_ptr<braxlin::ProfileState> ps = std::make_unique<braxlin::ProfileState>();
-    std::unique_ptr<braxlin::SweepScratch> sw = std::make_unique<braxlin::SweepScratch>();
-    braxlin::StreamConstants sc;
-    braxlin::TidalSetUp tide;
-    int32_t wave_class = 1;
-    int32_t k = 0;
-    bool last_flood = true;
+using braxlin::bench::SteppedRun;
 
-    explicit SteppedRun(int points) {
-        const fs::path dir = deck_dir(points);
-        const std::string id = "bench" + std::to_string(points);
-        braxlin::InputFile deck;
-        braxlin::OutputFile report;
-        braxlin::SeriesFile series;
-        if (!braxlin::open_input(deck, (dir / (id + ".inp")).string()) ||
-            !braxlin::open_output(report, "/dev/null")) {
-            std::fprintf(stderr, "cannot open the deck %s\n", id.c_str());
-            std::exit(1);
-        }
-        braxlin::set_up_model(deck, report, series, braxlin::NMAX, nx, *ps,
-                              braxlin::PROGRAM_VERSION, 0, *params);
-        braxlin::close_input(deck);
-        braxlin::close_output(report);
-        tide = braxlin::tidal_set_up(*params);
-        sc = braxlin::compute_stream_constants(*params);
-        braxlin::initialise_bed(nx, *ps);
-        braxlin::set_up_sweep_geometry(nx, *params, *ps, *sw);
-    }
-
-    // The forcing of the next step; on the grid's threads the step under
-    // way is settled first when the current turns (the references of the
-    // step read what the step before wrote at the far end).
-    braxlin::SweepStep next(braxlin::ForcingSample& forcing, braxlin::GridThreads* grid = nullptr) {
-        ++k;
-        const float t = static_cast<float>(static_cast<double>(k) * params->deltat);
-        forcing = braxlin::analytic_forcing(*params, tide, t, wave_class);
-        braxlin::add_second_component(*params, tide, t, forcing);
-        const bool flood = forcing.velocity >= 0.0f;
-        if (grid != nullptr && flood != last_flood)
-            while (grid->unsettled() > 0)
-                grid->settle();
-        last_flood = flood;
-        const braxlin::WaveStepConstants wc = braxlin::wave_step_constants(forcing.tp, sc);
-        return braxlin::step_references(nx, forcing, wc, sc, *ps, *sw);
-    }
-
-    // `steps` whole steps on the grid's threads, each settled while later
-    // ones run, as the time loop does.
-    void run(braxlin::GridThreads& grid, int32_t steps) {
-        for (int32_t n = 0; n < steps; ++n) {
-            braxlin::ForcingSample forcing;
-            const braxlin::SweepStep st = next(forcing, &grid);
-            braxlin::GridStep work;
-            work.rc = &sc;
-            work.st = &st;
-            work.ps = ps.get();
-            work.sw = sw.get();
-            work.slope_on = sc.slope_on;
-            work.rhod = sc.rhod;
-            work.deltat = params->deltat;
-            work.velocity = forcing.velocity;
-            grid.start_step(work);
-            const int32_t ahead =
-                grid.threads() > 1 ? braxlin::GridThreads::STEPS_UNSETTLED - 1 : 0;
-            while (grid.unsettled() > ahead)
-                grid.settle();
-        }
-        while (grid.unsettled() > 0)
-            grid.settle();
-    }
-
-    // A checksum (FNV-1a) of the bits of the bed: NEWZB, DSAND, DMUD, PMUD.
-    uint64_t signature() const {
-        uint64_t h = braxlin::FNV1A_START;
-        for (const float* a : {ps->NEWZB, ps->DSAND, ps->DMUD, ps->PMUD}) {
-            for (int32_t i = 1; i <= nx; ++i) {
-                uint32_t bits = 0;
-                std::memcpy(&bits, &a[i], sizeof bits);
-                // The bytes from the lowest, whatever the machine's order.
-                const unsigned char bytes[4] = {
-                    static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8),
-                    static_cast<unsigned char>(bits >> 16), static_cast<unsigned char>(bits >> 24)};
-                h = braxlin::fnv1a(bytes, sizeof bytes, h);
-            }
-        }
-        return h;
-    }
-};
+// The deck of `points` points, where the stepping harness reads it.
+std::string deck_path(int points) {
+    return (fs::path(BRAXLIN_BENCH_DECKS) / ("bench" + std::to_string(points) + ".inp")).string();
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -326,34 +230,28 @@ struct PhaseFigures {
 PhaseFigures phase_figures(int points, int32_t steps, int repeats) {
     std::vector<double> slope, local, carry, update, rest;
     for (int r = 0; r < repeats; ++r) {
-        SteppedRun run(points);
+        SteppedRun run(deck_path(points));
         const int32_t nx = run.nx;
-        braxlin::ProfileState& ps = *run.ps;
-        braxlin::SweepScratch& sw = *run.sw;
-        std::vector<float> scratch(4 * (static_cast<size_t>(nx) + 1));
-        float* const s = scratch.data();
-        const braxlin::BedScratch faces{s, s + nx + 1, s + 2 * (nx + 1), s + 3 * (nx + 1)};
+        std::vector<float> scratch(braxlin::SEGMENT_SCRATCH_ARRAYS * (static_cast<size_t>(nx) + 1));
+        const braxlin::SegmentScratch faces =
+            braxlin::segment_scratch(scratch.data(), static_cast<size_t>(nx) + 1);
         double t_slope = 0, t_local = 0, t_carry = 0, t_update = 0, t_rest = 0;
         for (int32_t n = 0; n < steps; ++n) {
             auto t0 = Clock::now();
-            braxlin::ForcingSample forcing;
-            const braxlin::SweepStep st = run.next(forcing);
+            const braxlin::StepWork work = run.next();
             t_rest += seconds_since(t0);
             t0 = Clock::now();
-            braxlin::bed_slope_part(nx, 1, nx, ps.NEWZB, ps.X, ps.SLOPE, st.flood);
+            braxlin::slope_phase(work, 1, nx);
             t_slope += seconds_since(t0);
             t0 = Clock::now();
-            braxlin::sweep_local_part(1, nx, nx, run.sc, st, ps, sw, false);
+            braxlin::local_phase(work, 1, nx);
             t_local += seconds_since(t0);
             t0 = Clock::now();
-            braxlin::CarriedLoads c;
-            braxlin::sweep_carry_part(1, nx, run.sc, st, ps, sw, c, false);
+            braxlin::StepCarry carried;
+            braxlin::carry_phase(work, 1, nx, carried);
             t_carry += seconds_since(t0);
             t0 = Clock::now();
-            braxlin::checked_bed_update(nx, run.sc.rhod, run.params->deltat, ps.X, ps.BSEFF,
-                                        forcing.velocity, ps.NEWZB, ps.HARD, ps.FSAND, ps.QSAND,
-                                        ps.MLT, ps.DSAND, ps.DMUD, ps.PMUD, sw.regime, ps.DEPTH,
-                                        faces);
+            braxlin::checked_bed_update(braxlin::bed_view(work), faces);
             t_update += seconds_since(t0);
         }
         const double per = 1e9 / (static_cast<double>(steps) * nx);
@@ -385,7 +283,7 @@ ThreadFigure thread_figure(int points, int32_t n, int32_t steps, int repeats) {
     std::vector<double> ns;
     ThreadFigure f;
     for (int r = 0; r < repeats; ++r) {
-        SteppedRun run(points);
+        SteppedRun run(deck_path(points));
         braxlin::GridThreads grid(run.nx, n);
         f.threads = grid.threads();
         const auto t0 = Clock::now();
@@ -543,7 +441,7 @@ int main(int argc, char** argv) {
         std::printf("\nthreads: ns per point-step (median of 5) and the signature of the bed\n");
         std::printf("%8s %8s %10s %10s  %s\n", "points", "threads", "ns", "speed-up", "signature");
         for (const int points : {1000, 2001, 10000}) {
-            const int32_t steps = points > 2001 ? 1000 : 5000;
+            const int32_t steps = braxlin::bench::signature_steps(points);
             double one = 0.0;
             uint64_t first = 0;
             for (const int32_t n : {1, 2, 4, 8}) {

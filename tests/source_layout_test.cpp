@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 // Headers with no source of their own.
 const std::set<std::string> HEADER_ONLY = {
     "bed/bed_faces.h",          // inline face rules, shared by the bed update's paths
+    "bed/bed_view.h",           // a record of pointers: the bed a bed phase works on
     "common/finding.h",         // a record of a finding
     "common/fnv1a.h",           // one inline hash
     "common/zeroed_record.h",   // a template: the large records on zeroed memory
@@ -43,7 +44,8 @@ const std::set<std::string> HEADER_ONLY = {
 
 // Folders of the model, which report upward only through interfaces they
 // are handed (model/run_recorder.h).
-const char* const MODEL_FOLDERS[] = {"deck", "setup", "forcing", "sweep", "bed", "model", "common"};
+const char* const MODEL_FOLDERS[] = {"deck", "setup", "forcing", "sweep",
+                                     "bed",  "step",  "model",   "common"};
 
 struct SourceFile {
     std::string name;                  // relative to src/, e.g. "sweep/sweep.cpp"
@@ -101,6 +103,23 @@ TEST(SourceLayout, ModelIncludesNeitherRunNorReport) {
             }
         }
     }
+}
+
+// The grid's threads schedule the phases of a step (step/time_step.h) over
+// segments: the physics of a phase stays in the step, the sweep and the bed.
+TEST(SourceLayout, GridThreadsKnowOnlyTheStep) {
+    int32_t seen = 0;
+    for (const SourceFile& f : source_files()) {
+        if (f.name != "run/grid_threads.h" && f.name != "run/grid_threads.cpp") continue;
+        ++seen;
+        for (const std::string& inc : f.includes) {
+            const std::string to = folder_of(inc);
+            EXPECT_TRUE(to == "step" || to == "model" || to == "common" || to == "run")
+                << f.name << " includes " << inc << ": the scheduler runs the step's phases "
+                << "and knows nothing of what they compute";
+        }
+    }
+    EXPECT_EQ(seen, 2);
 }
 
 TEST(SourceLayout, EveryHeaderIsNamedForItsSource) {

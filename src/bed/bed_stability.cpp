@@ -9,22 +9,25 @@
 
 namespace braxlin {
 
-BedStepCheck check_bed_step(int32_t nx, float rhod, float deltat, const float* X,
-                            const float* BSEFF, float velocity, const float* QSAND,
-                            const float* MLT, const uint8_t* REGIME, const float* DEPTH) {
-    return check_bed_step_part(nx, 1, nx, rhod, deltat, X, BSEFF, velocity, QSAND, MLT, REGIME,
-                               DEPTH);
+BedStepCheck first_unsound_point(const BedView& bed) {
+    return first_unsound_point_part(bed, 1, bed.nx);
 }
 
-BedStepCheck check_bed_step_part(int32_t nx, int32_t lo, int32_t hi, float rhod, float deltat,
-                                 const float* X, const float* BSEFF, float velocity,
-                                 const float* QSAND, const float* MLT, const uint8_t* REGIME,
-                                 const float* DEPTH) {
+BedStepCheck first_unsound_point_part(const BedView& bed, int32_t lo, int32_t hi) {
     BedStepCheck check;
+    const int32_t nx = bed.nx;
+    const float rhod = bed.rhod;
+    const float deltat = bed.deltat;
+    const float* const X = bed.X;
+    const float* const BSEFF = bed.BSEFF;
+    const float* const QSAND = bed.QSAND;
+    const float* const MLT = bed.MLT;
+    const float* const DEPTH = bed.DEPTH;
+    const uint8_t* const REGIME = bed.REGIME;
     const int32_t from = lo < 2 ? 2 : lo;
     const int32_t to = hi > nx - 1 ? nx - 1 : hi;
     // The faces and interval of each point as the bed update takes them.
-    const bool flood = velocity > 0.0f;
+    const bool flood = bed.velocity > 0.0f;
     const int32_t ahead = flood ? 0 : 1; // the interval runs to point j + ahead
     const FaceInputs faces{QSAND, MLT, DEPTH, REGIME, flood};
 

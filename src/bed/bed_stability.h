@@ -5,10 +5,12 @@
 // before the bed update and stops the run at the first unsound one.
 #pragma once
 
-#include "bed/bed_faces.h"
-#include "common/run_stop.h"
 #include <cmath>
 #include <cstdint>
+
+#include "bed/bed_faces.h"
+#include "bed/bed_view.h"
+#include "common/run_stop.h"
 
 namespace braxlin {
 
@@ -63,23 +65,19 @@ struct PointLimits {
     return l;
 }
 
-// Checks the step's transports at the wet interior points 2..nx-1 with the
-// faces of the bed update (bed_faces.h, with the regimes and water depths of
-// the step's sweep): the bed change the transports demand against
-// MAX_BED_CHANGE times the water depth, and the morphological Courant number
-// against MAX_MORPHOLOGICAL_COURANT. A value that is not a number counts as
-// unsound.
-BedStepCheck check_bed_step(int32_t nx, float rhod, float deltat, const float* X,
-                            const float* BSEFF, float velocity, const float* QSAND,
-                            const float* MLT, const uint8_t* REGIME, const float* DEPTH);
+// The first unsound point of a step: checks the step's transports at the
+// wet interior points 2..nx-1 with the faces of the bed update (bed_faces.h,
+// with the regimes and water depths of the step's sweep): the bed change
+// the transports demand against MAX_BED_CHANGE times the water depth, and
+// the morphological Courant number against MAX_MORPHOLOGICAL_COURANT. A
+// value that is not a number counts as unsound.
+BedStepCheck first_unsound_point(const BedView& bed);
 
-// The same check of the points lo..hi of the grid (a segment of a thread):
-// the first unsound point there. The bed update's check of a step
-// (check_bed_part) tells whether there is one; this finds it.
-BedStepCheck check_bed_step_part(int32_t nx, int32_t lo, int32_t hi, float rhod, float deltat,
-                                 const float* X, const float* BSEFF, float velocity,
-                                 const float* QSAND, const float* MLT, const uint8_t* REGIME,
-                                 const float* DEPTH);
+// The same of the points lo..hi of the grid (a segment of a thread). The
+// bed update's screening of a step (screen_bed_part, bed_update.h) tells
+// cheaply whether there is an unsound point; this finds the first and its
+// value, for the stop.
+BedStepCheck first_unsound_point_part(const BedView& bed, int32_t lo, int32_t hi);
 
 // The stop of an unsound step at model time t (s): its line names the
 // point and its X, the value and its limit, and the remedy.

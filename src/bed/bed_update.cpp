@@ -114,6 +114,11 @@ void update_interior(int32_t from, int32_t to, const uint8_t* REGIME,
     }
 }
 
+// What the faces of the step read, from the bed's arrays.
+inline FaceInputs face_inputs(const BedView& bed) {
+    return FaceInputs{bed.QSAND, bed.MLT, bed.DEPTH, bed.REGIME, bed.velocity > 0.0f};
+}
+
 // The sequential step, in the direction of the current, from interior point
 // `first` to the grid's downstream end: the transport arriving at a point is
 // the (possibly cut) transport that left the point before it, and at `first`
@@ -123,10 +128,20 @@ void update_interior(int32_t from, int32_t to, const uint8_t* REGIME,
 // Up to the first point where a layer runs out every value is the one
 // update_interior gives (the same faces and expressions), so a run of points
 // upstream of that point may take the common step instead.
-float update_limited_from(int32_t nx, int32_t first, float rhod, float deltat, int32_t hi,
-                          const float* X, const float* BSEFF, const FaceInputs& faces,
-                          const float* HARD, float* NEWZB, float* FSAND, float* DSAND, float* DMUD,
-                          float* PMUD) {
+float update_limited_from(const BedView& bed, int32_t first, const FaceInputs& faces) {
+    const int32_t nx = bed.nx;
+    const float rhod = bed.rhod;
+    const float deltat = bed.deltat;
+    const float* const X = bed.X;
+    const float* const BSEFF = bed.BSEFF;
+    const float* const HARD = bed.HARD;
+    float* const NEWZB = bed.NEWZB;
+    float* const FSAND = bed.FSAND;
+    float* const DSAND = bed.DSAND;
+    float* const DMUD = bed.DMUD;
+    float* const PMUD = bed.PMUD;
+    // The interval of a point runs to point j + hi.
+    const int32_t hi = faces.flood ? 0 : 1;
     const bool flood = faces.flood;
     const int32_t last = flood ? nx - 1 : 2;
     const int32_t dir = flood ? 1 : -1;
@@ -177,67 +192,41 @@ float update_limited_from(int32_t nx, int32_t first, float rhod, float deltat, i
     return (ahead.sand + ahead.mud) - (behind.sand + behind.mud);
 }
 
-// The sequential step over the whole interior, 2 .. nx-1 from the inflow end.
-float update_limited(int32_t nx, float rhod, float deltat, int32_t hi, const float* X,
-                     const float* BSEFF, const FaceInputs& faces, const float* HARD, float* NEWZB,
-                     float* FSAND, float* DSAND, float* DMUD, float* PMUD) {
-    return update_limited_from(nx, faces.flood ? 2 : nx - 1, rhod, deltat, hi, X, BSEFF, faces,
-                               HARD, NEWZB, FSAND, DSAND, DMUD, PMUD);
-}
-
 } // namespace
 
-float bed_update(int32_t nx, float rhod, float deltat, const float* X, const float* BSEFF,
-                 float velocity, float* NEWZB, const float* HARD, float* FSAND, const float* QSAND,
-                 const float* MLT, float* DSAND, float* DMUD, float* PMUD, const uint8_t* REGIME,
-                 const float* DEPTH, BedScratch faces) {
+float bed_update(const BedView& bed, BedScratch faces) {
+    const int32_t nx = bed.nx;
     if (nx < 1) return 0.0f;
-    // The whole grid as one part: the check stores the faces and the layers
-    // each point would be left with, and the update takes them from there.
-    if (check_bed_part(nx, 1, nx, rhod, deltat, X, BSEFF, velocity, QSAND, MLT, DSAND, DMUD, REGIME,
-                       DEPTH, faces)
-            .runs_out)
-        return bed_update_along_current(nx, rhod, deltat, X, BSEFF, velocity, NEWZB, HARD, FSAND,
-                                        QSAND, MLT, DSAND, DMUD, PMUD, REGIME, DEPTH);
-    bed_update_part(nx, 1, nx, NEWZB, HARD, FSAND, DSAND, DMUD, PMUD, REGIME, faces);
+    // The whole grid as one part: the screening stores the faces and the
+    // layers each point would be left with, and the update takes them from
+    // there.
+    if (screen_bed_part(bed, 1, nx, faces).runs_out) return bed_update_along_current(bed);
+    bed_update_part(bed, 1, nx, faces);
     if (nx < 3) return 0.0f;
     // Out through the face (nx-1, nx), in through the face (1, 2).
-    const FaceInputs in{QSAND, MLT, DEPTH, REGIME, velocity > 0.0f};
+    const FaceInputs in = face_inputs(bed);
     const FaceTransport out = face_transport(in, nx - 1);
     const FaceTransport into = face_transport(in, 1);
     return (out.sand + out.mud) - (into.sand + into.mud);
 }
 
-float bed_update_along_current(int32_t nx, float rhod, float deltat, const float* X,
-                               const float* BSEFF, float velocity, float* NEWZB, const float* HARD,
-                               float* FSAND, const float* QSAND, const float* MLT, float* DSAND,
-                               float* DMUD, float* PMUD, const uint8_t* REGIME,
-                               const float* DEPTH) {
+float bed_update_along_current(const BedView& bed) {
+    const int32_t nx = bed.nx;
     if (nx < 1) return 0.0f;
-    FSAND[1] = 1.0f;
-    FSAND[nx] = 1.0f;
+    bed.FSAND[1] = 1.0f;
+    bed.FSAND[nx] = 1.0f;
     if (nx < 3) return 0.0f;
-    const bool flood = velocity > 0.0f;
-    const FaceInputs in{QSAND, MLT, DEPTH, REGIME, flood};
-    return update_limited(nx, rhod, deltat, flood ? 0 : 1, X, BSEFF, in, HARD, NEWZB, FSAND, DSAND,
-                          DMUD, PMUD);
+    const FaceInputs in = face_inputs(bed);
+    return update_limited_from(bed, in.flood ? 2 : nx - 1, in);
 }
 
-BedStepCheck checked_bed_update(int32_t nx, float rhod, float deltat, const float* X,
-                                const float* BSEFF, float velocity, float* NEWZB, const float* HARD,
-                                float* FSAND, const float* QSAND, const float* MLT, float* DSAND,
-                                float* DMUD, float* PMUD, const uint8_t* REGIME, const float* DEPTH,
-                                BedScratch faces) {
-    const BedPartCheck c = check_bed_part(nx, 1, nx, rhod, deltat, X, BSEFF, velocity, QSAND, MLT,
-                                          DSAND, DMUD, REGIME, DEPTH, faces);
-    if (c.unsound)
-        return check_bed_step_part(nx, 1, nx, rhod, deltat, X, BSEFF, velocity, QSAND, MLT, REGIME,
-                                   DEPTH);
+BedStepCheck checked_bed_update(const BedView& bed, BedScratch faces) {
+    const BedPartCheck c = screen_bed_part(bed, 1, bed.nx, faces);
+    if (c.unsound) return first_unsound_point(bed);
     if (c.runs_out)
-        bed_update_along_current(nx, rhod, deltat, X, BSEFF, velocity, NEWZB, HARD, FSAND, QSAND,
-                                 MLT, DSAND, DMUD, PMUD, REGIME, DEPTH);
+        bed_update_along_current(bed);
     else
-        bed_update_part(nx, 1, nx, NEWZB, HARD, FSAND, DSAND, DMUD, PMUD, REGIME, faces);
+        bed_update_part(bed, 1, bed.nx, faces);
     return BedStepCheck{};
 }
 
@@ -266,55 +255,44 @@ InteriorPoints update_ends(int32_t nx, int32_t lo, int32_t hi, float* FSAND) {
 
 } // namespace
 
-BedPartCheck check_bed_part(int32_t nx, int32_t lo, int32_t hi, float rhod, float deltat,
-                            const float* X, const float* BSEFF, float velocity, const float* QSAND,
-                            const float* MLT, const float* DSAND, const float* DMUD,
-                            const uint8_t* REGIME, const float* DEPTH, BedScratch faces) {
+BedPartCheck screen_bed_part(const BedView& bed, int32_t lo, int32_t hi, BedScratch faces) {
     const int32_t from = interior_from(lo);
-    const int32_t to = interior_to(nx, hi);
+    const int32_t to = interior_to(bed.nx, hi);
     if (from > to) return BedPartCheck{};
-    const bool flood = velocity > 0.0f;
-    const FaceInputs in{QSAND, MLT, DEPTH, REGIME, flood};
-    const int32_t hi_side = flood ? 0 : 1;
+    const FaceInputs in = face_inputs(bed);
+    const int32_t hi_side = in.flood ? 0 : 1;
     BedPartCheck found;
     int32_t done = 0;
     if (bed_vector_on())
-        done = check_points_vector(from, to, rhod, deltat, hi_side, X, BSEFF, in, DSAND, DMUD,
-                                   faces.sand_after, faces.mud_after, found);
+        done = check_points_vector(from, to, bed.rhod, bed.deltat, hi_side, bed.X, bed.BSEFF, in,
+                                   bed.DSAND, bed.DMUD, faces.sand_after, faces.mud_after, found);
     if (from + done > to) return found;
     const BedPartCheck rest =
-        check_points(from + done, to, rhod, deltat, hi_side, X, BSEFF, in, DSAND, DMUD,
-                     faces.sand_after + done, faces.mud_after + done);
+        check_points(from + done, to, bed.rhod, bed.deltat, hi_side, bed.X, bed.BSEFF, in,
+                     bed.DSAND, bed.DMUD, faces.sand_after + done, faces.mud_after + done);
     found.runs_out = found.runs_out || rest.runs_out;
     found.unsound = found.unsound || rest.unsound;
     return found;
 }
 
-void bed_update_part(int32_t nx, int32_t lo, int32_t hi, float* NEWZB, const float* HARD,
-                     float* FSAND, float* DSAND, float* DMUD, float* PMUD, const uint8_t* REGIME,
-                     BedScratch faces) {
-    const auto [from, to] = update_ends(nx, lo, hi, FSAND);
+void bed_update_part(const BedView& bed, int32_t lo, int32_t hi, BedScratch faces) {
+    const auto [from, to] = update_ends(bed.nx, lo, hi, bed.FSAND);
     if (from > to) return;
     int32_t done = 0;
     if (bed_vector_on())
-        done = update_points_vector(from, to, REGIME, faces.sand_after, faces.mud_after, HARD,
-                                    NEWZB, FSAND, DSAND, DMUD, PMUD);
+        done = update_points_vector(from, to, bed.REGIME, faces.sand_after, faces.mud_after,
+                                    bed.HARD, bed.NEWZB, bed.FSAND, bed.DSAND, bed.DMUD, bed.PMUD);
     if (from + done <= to)
-        update_interior(from + done, to, REGIME, faces.sand_after + done, faces.mud_after + done,
-                        HARD, NEWZB, FSAND, DSAND, DMUD, PMUD);
+        update_interior(from + done, to, bed.REGIME, faces.sand_after + done,
+                        faces.mud_after + done, bed.HARD, bed.NEWZB, bed.FSAND, bed.DSAND, bed.DMUD,
+                        bed.PMUD);
 }
 
-void bed_update_along_current_part(int32_t nx, int32_t lo, int32_t hi, float rhod, float deltat,
-                                   const float* X, const float* BSEFF, float velocity, float* NEWZB,
-                                   const float* HARD, float* FSAND, const float* QSAND,
-                                   const float* MLT, float* DSAND, float* DMUD, float* PMUD,
-                                   const uint8_t* REGIME, const float* DEPTH) {
-    const auto [from, to] = update_ends(nx, lo, hi, FSAND);
+void bed_update_along_current_part(const BedView& bed, int32_t lo, int32_t hi) {
+    const auto [from, to] = update_ends(bed.nx, lo, hi, bed.FSAND);
     if (from > to) return;
-    const bool flood = velocity > 0.0f;
-    const FaceInputs in{QSAND, MLT, DEPTH, REGIME, flood};
-    update_limited_from(nx, flood ? from : to, rhod, deltat, flood ? 0 : 1, X, BSEFF, in, HARD,
-                        NEWZB, FSAND, DSAND, DMUD, PMUD);
+    const FaceInputs in = face_inputs(bed);
+    update_limited_from(bed, in.flood ? from : to, in);
 }
 
 } // namespace braxlin

@@ -16,8 +16,8 @@
 #include "common/version.h"
 #include "model/messages.h"
 #include "run/run_driver.h"
+#include "run/thread_count.h"
 #include "setup/parameter_set.h"
-#include "sweep/sweep_threads.h"
 
 namespace braxlin {
 

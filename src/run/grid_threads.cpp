@@ -1,5 +1,5 @@
-// The threads of a run's grid: segments, the hand-over of the carried loads
-// and the waits of a step.
+// The scheduler of a run's grid: segments, the threads, the hand-over of the
+// carried loads and the waits between the phases of a step.
 #include "run/grid_threads.h"
 
 #include <algorithm>
@@ -9,15 +9,13 @@
 #include <immintrin.h>
 #endif
 
-#include "bed/bed_slope.h"
-#include "bed/bed_update.h"
-#include "sweep/sweep_threads.h"
+#include "run/thread_count.h"
 
 namespace braxlin {
 
 namespace {
 
-constexpr int32_t BLOCK_POINTS = MIN_SEGMENT_POINTS;
+constexpr int32_t BLOCK_POINTS = SEGMENT_BLOCK_POINTS;
 
 // The segments are nearly even. Once the steps overlap (a segment starts a
 // step as soon as its neighbours are done with the one before), a step
@@ -113,16 +111,16 @@ GridThreads::GridThreads(int32_t nx, int32_t threads)
         ebb_[k].hi = std::min(nx, BLOCK_POINTS * (blocks - first));
     }
     if (nx < 1) ebb_[0] = flood_[0];
-    // A segment of lo..hi needs hi - lo + 2 entries in each of the four
-    // arrays of its scratch, for the longer of its two sides; each is
-    // rounded up to whole cache lines of 16 floats.
+    // Each segment has the scratch the step asks for, for the longer of its
+    // two sides, each array rounded up to whole cache lines of 16 floats.
     auto lines = [](int32_t n) { return (static_cast<size_t>(n) + 15) / 16 * 16; };
     auto entries = [&](size_t k) {
-        return lines(std::max(flood_[k].hi - flood_[k].lo, ebb_[k].hi - ebb_[k].lo) + 2);
+        const int32_t points = std::max(flood_[k].hi - flood_[k].lo, ebb_[k].hi - ebb_[k].lo) + 1;
+        return lines(segment_scratch_entries(points));
     };
     size_t total = 0;
     for (size_t k = 0; k < flood_.size(); ++k)
-        total += 4 * entries(k);
+        total += SEGMENT_SCRATCH_ARRAYS * entries(k);
     face_store_.assign(total + 16, 0.0f);
     // Start on a cache line.
     float* next = face_store_.data();
@@ -130,8 +128,8 @@ GridThreads::GridThreads(int32_t nx, int32_t threads)
         ++next;
     for (size_t k = 0; k < flood_.size(); ++k) {
         const size_t n = entries(k);
-        state_[k].faces = BedScratch{next, next + n, next + 2 * n, next + 3 * n};
-        next += 4 * n;
+        state_[k].faces = segment_scratch(next, n);
+        next += SEGMENT_SCRATCH_ARRAYS * n;
     }
     workers_.reserve(flood_.size());
     for (int32_t k = 1; k < static_cast<int32_t>(flood_.size()); ++k)
@@ -202,7 +200,7 @@ void GridThreads::worker(int32_t k) {
     }
 }
 
-void GridThreads::start_step(const GridStep& step) {
+void GridThreads::start_step(const StepWork& step) {
     const int32_t n = threads();
     const uint64_t number = started_.load(std::memory_order_relaxed) + 1;
     StepSlot& slot = slots_[number % STEP_SLOTS];
@@ -210,10 +208,9 @@ void GridThreads::start_step(const GridStep& step) {
     // number - STEP_SLOTS: every segment must be done with it (the caller
     // settles it first, so this does not wait).
     if (n > 1 && number > STEP_SLOTS) wait_for_all(number - STEP_SLOTS, true);
-    slot.turned = number > 1 && slots_[(number - 1) % STEP_SLOTS].st.flood != step.st->flood;
-    slot.st = *step.st;
+    slot.turned = number > 1 && sweeps_from_point_one(slots_[(number - 1) % STEP_SLOTS].work) !=
+                                    sweeps_from_point_one(step);
     slot.work = step;
-    slot.work.st = &slot.st;
     if (n == 1) {
         segment_step(0, number);
         started_.store(number, std::memory_order_relaxed);
@@ -231,86 +228,66 @@ StepOutcome GridThreads::settle() {
     const int32_t n = threads();
     if (n > 1) wait_for_all(number, true);
     settled_ = number;
-    StepOutcome o;
+    StepOutcome outcome;
     const size_t at = number % STEP_SLOTS;
-    o.loads = boundary_.loads[at];
+    outcome.loads = boundary_.loads[at];
     // The first unsound point of the grid is that of the first segment from
     // point 1 on that has one.
-    const bool flood = slots_[at].st.flood;
-    for (int32_t j = 0; j < n && o.unsound.point == 0; ++j) {
+    const bool flood = sweeps_from_point_one(slots_[at].work);
+    for (int32_t j = 0; j < n && outcome.unsound.point == 0; ++j) {
         const int32_t k = flood ? j : n - 1 - j;
-        o.unsound = state_[static_cast<size_t>(k)].checked.unsound[at];
+        outcome.unsound = state_[static_cast<size_t>(k)].checked.unsound[at];
     }
-    return o;
+    return outcome;
 }
 
 void GridThreads::segment_step(int32_t k, uint64_t number) {
-    const size_t slot_at = number % STEP_SLOTS;
-    const StepSlot& slot = slots_[slot_at];
-    const GridStep& w = slot.work;
-    const SweepStep& st = slot.st;
-    ProfileState& ps = *w.ps;
-    SweepScratch& sw = *w.sw;
-    const auto at = [](int32_t j) { return static_cast<size_t>(j); };
-    const GridSegment seg = st.flood ? flood_[at(k)] : ebb_[at(k)];
-    SegmentState& mine = state_[at(k)];
-    const int32_t last = threads() - 1;
-
-    if (last == 0) {
-        if (w.slope_on) bed_slope_part(nx_, seg.lo, seg.hi, ps.NEWZB, ps.X, ps.SLOPE, st.flood);
-        CarriedLoads c;
-        sweep_part(seg.lo, seg.hi, nx_, *w.rc, st, ps, sw, c, w.full);
-        if (nx_ >= 3)
-            boundary_.loads[slot_at] = {boundary_load(ps, BOUNDARY_IN_POINT),
-                                        boundary_load(ps, boundary_out_point(nx_))};
-        mine.checked.unsound[slot_at] = checked_bed_update(
-            nx_, w.rhod, w.deltat, ps.X, ps.BSEFF, w.velocity, ps.NEWZB, ps.HARD, ps.FSAND,
-            ps.QSAND, ps.MLT, ps.DSAND, ps.DMUD, ps.PMUD, sw.regime, ps.DEPTH, mine.faces);
+    if (threads() == 1) {
+        // One thread: the step's phases in order over the whole grid.
+        const size_t slot_at = number % STEP_SLOTS;
+        const StepOutcome outcome = run_step(slots_[slot_at].work, state_[0].faces);
+        boundary_.loads[slot_at] = outcome.loads;
+        state_[0].checked.unsound[slot_at] = outcome.unsound;
         return;
     }
-
     if (sweep_segment(k, number)) bed_segment(k, number);
 }
 
 bool GridThreads::sweep_segment(int32_t k, uint64_t number) {
-    const size_t slot_at = number % STEP_SLOTS;
-    const StepSlot& slot = slots_[slot_at];
-    const GridStep& w = slot.work;
-    const SweepStep& st = slot.st;
-    ProfileState& ps = *w.ps;
-    SweepScratch& sw = *w.sw;
+    const StepSlot& slot = slots_[number % STEP_SLOTS];
+    const StepWork& work = slot.work;
+    const bool flood = sweeps_from_point_one(work);
     const auto at = [](int32_t j) { return static_cast<size_t>(j); };
-    const GridSegment seg = st.flood ? flood_[at(k)] : ebb_[at(k)];
+    const GridSegment seg = flood ? flood_[at(k)] : ebb_[at(k)];
     SegmentState& mine = state_[at(k)];
     const int32_t last = threads() - 1;
-    BoundaryLoads& loads = boundary_.loads[slot_at];
-    const int32_t out_point = boundary_out_point(nx_);
 
-    // The bed slope of a point reads the beds of the three points on either
-    // side, and the neighbours' checks and bed updates of the step before
-    // read the depths, regimes and transports at this segment's two end
-    // points (a segment whose bed a segment upstream updates along the
-    // current is done only once that update is). So the block at each end
-    // that has a neighbour waits for that neighbour to be done with the
-    // step before, and the points between are worked first. When the
-    // current turns, the segments change sides: every segment must be done
-    // with the step before.
+    // The bed slope of a point reads the beds of the points on either side
+    // (NEIGHBOUR_POINTS of them), and the neighbours' checks and bed updates
+    // of the step before read the depths, regimes and transports at this
+    // segment's two end points (a segment whose bed a segment upstream
+    // updates along the current is done only once that update is). So the
+    // block at each end that has a neighbour waits for that neighbour to be
+    // done with the step before, and the points between are worked first.
+    // When the current turns, the segments change sides: every segment must
+    // be done with the step before.
     const bool turned = number > 1 && slot.turned;
     if (turned && !wait_for_all(number - 1, true)) return false;
     const bool neighbours = number > 1 && !turned;
     const int32_t inner_lo = seg.lo > 1 ? seg.lo + BLOCK_POINTS : seg.lo;
     const int32_t inner_hi = seg.hi < nx_ ? seg.hi - BLOCK_POINTS : seg.hi;
     const bool inner_first = neighbours && inner_lo <= inner_hi;
-    // The local half (with the carry half on the first segment, which holds
-    // the inflow point and works its points along the current) of lo..hi.
-    CarriedLoads c;
+    // The bed slope and the local pass (with the carry pass on the first
+    // segment, which holds the inflow point and works its points along the
+    // current) of lo..hi.
+    StepCarry carried;
     const auto local = [&](int32_t lo, int32_t hi) {
         if (lo > hi) return;
-        if (w.slope_on) bed_slope_part(nx_, lo, hi, ps.NEWZB, ps.X, ps.SLOPE, st.flood);
+        slope_phase(work, lo, hi);
         if (k == 0)
-            sweep_part(lo, hi, nx_, *w.rc, st, ps, sw, c, w.full);
+            local_and_carry_phase(work, lo, hi, carried);
         else
-            sweep_local_part(lo, hi, nx_, *w.rc, st, ps, sw, w.full);
+            local_phase(work, lo, hi);
     };
     if (inner_first) local(inner_lo, inner_hi);
     if (neighbours) {
@@ -319,7 +296,7 @@ bool GridThreads::sweep_segment(int32_t k, uint64_t number) {
     }
     if (!inner_first) {
         local(seg.lo, seg.hi);
-    } else if (st.flood) {
+    } else if (flood) {
         // The first segment has no neighbour upstream; its end block
         // downstream comes after its other points.
         local(seg.lo, inner_lo - 1);
@@ -329,57 +306,47 @@ bool GridThreads::sweep_segment(int32_t k, uint64_t number) {
         local(seg.lo, inner_lo - 1);
     }
 
-    // The segment upstream, whose carried loads this one continues, is the
-    // one before; the first holds the inflow point.
+    // The carry pass continues the loads of the segment upstream, the one
+    // before; the first holds the inflow point.
     if (k > 0) {
         const CarryStamp& up = state_[at(k - 1)].carried;
         if (!wait_for(up.step, number)) return false;
-        c = up.out;
-        sweep_carry_part(seg.lo, seg.hi, *w.rc, st, ps, sw, c, w.full);
+        carried = up.out;
+        carry_phase(work, seg.lo, seg.hi, carried);
     }
-    // The loads of the boundary flux, while they stand: the next step may
-    // rewrite them before the step is settled.
-    if (nx_ >= 3) {
-        if (seg.lo <= BOUNDARY_IN_POINT && BOUNDARY_IN_POINT <= seg.hi)
-            loads.in = boundary_load(ps, BOUNDARY_IN_POINT);
-        if (seg.lo <= out_point && out_point <= seg.hi) loads.out = boundary_load(ps, out_point);
-    }
-    mine.carried.out = c;
+    mine.carried.out = carried;
     stamp(mine.carried.step, number);
     return true;
 }
 
 void GridThreads::bed_segment(int32_t k, uint64_t number) {
     const size_t slot_at = number % STEP_SLOTS;
-    const GridStep& w = slots_[slot_at].work;
-    const SweepStep& st = slots_[slot_at].st;
-    ProfileState& ps = *w.ps;
-    SweepScratch& sw = *w.sw;
+    const StepWork& work = slots_[slot_at].work;
     const auto at = [](int32_t j) { return static_cast<size_t>(j); };
-    const GridSegment seg = st.flood ? flood_[at(k)] : ebb_[at(k)];
+    const GridSegment seg = sweeps_from_point_one(work) ? flood_[at(k)] : ebb_[at(k)];
     SegmentState& mine = state_[at(k)];
     const int32_t last = threads() - 1;
 
-    // The bed update runs along the current of the step (velocity > 0: from
-    // point 1 on), which is the order of the segments except in a step of
-    // no current. A point's update depends only on the points upstream of
-    // it along that direction: a segment takes the common update when no
-    // layer runs out in it or in a segment before it. The place of the
-    // first segment where one does is handed from segment to segment with
-    // the checks.
-    const bool along = (w.velocity > 0.0f) == st.flood;
+    // The bed update runs along the current of the step, which is the order
+    // of the segments except in a step of no current. A segment takes the
+    // common update when no layer runs out in it or in a segment before it
+    // along that order; the place of the first segment where one does is
+    // handed from segment to segment with the checks, and from there the
+    // step's run-out ordered phase (RUN_OUT_ORDERED_PHASE) runs along the
+    // current.
+    static_assert(RUN_OUT_ORDERED_PHASE == StepPhase::update);
+    const bool along = updates_in_sweep_order(work);
     const auto segment_at = [&](int32_t q) { return along ? q : last - q; };
     const int32_t place = along ? k : last - k;
 
-    // The check and the update of a point read the transports, regimes and
-    // depths of both neighbours (the faces of shallow water compare the
-    // transports on both sides): those of the end block downstream wait
-    // for the segment downstream to carry its loads. The other points are
-    // checked, and when nothing runs out up to them updated, first.
+    // The check reads the transports, regimes and depths of the points on
+    // either side: that of the end block downstream waits for the segment
+    // downstream to carry its loads. The other points are checked, and when
+    // nothing runs out up to them updated, first.
     GridSegment ahead = seg;     // checked and updated first
     GridSegment end_block{1, 0}; // the block that waits
     if (k < last && along && seg.hi - seg.lo + 1 > BLOCK_POINTS) {
-        if (st.flood) {
+        if (sweeps_from_point_one(work)) {
             ahead.hi = seg.hi - BLOCK_POINTS;
             end_block = {ahead.hi + 1, seg.hi};
         } else {
@@ -388,17 +355,7 @@ void GridThreads::bed_segment(int32_t k, uint64_t number) {
         }
     }
     const auto check = [&](const GridSegment& part, BedStepCheck& unsound) {
-        const BedPartCheck c =
-            check_bed_part(nx_, part.lo, part.hi, w.rhod, w.deltat, ps.X, ps.BSEFF, w.velocity,
-                           ps.QSAND, ps.MLT, ps.DSAND, ps.DMUD, sw.regime, ps.DEPTH, mine.faces);
-        if (c.unsound && unsound.point == 0)
-            unsound = check_bed_step_part(nx_, part.lo, part.hi, w.rhod, w.deltat, ps.X, ps.BSEFF,
-                                          w.velocity, ps.QSAND, ps.MLT, sw.regime, ps.DEPTH);
-        return c.runs_out;
-    };
-    const auto update = [&](const GridSegment& part) {
-        bed_update_part(nx_, part.lo, part.hi, ps.NEWZB, ps.HARD, ps.FSAND, ps.DSAND, ps.DMUD,
-                        ps.PMUD, sw.regime, mine.faces);
+        return check_phase(work, part.lo, part.hi, mine.faces, unsound);
     };
     BedStepCheck unsound;     // the segment's first unsound point
     BedStepCheck end_unsound; // that of its end block
@@ -413,7 +370,7 @@ void GridThreads::bed_segment(int32_t k, uint64_t number) {
             first_out = before.first_out[slot_at];
         }
         if (first_out < 0 && !runs_out) {
-            update(ahead);
+            update_phase(work, ahead.lo, ahead.hi, mine.faces);
             ahead_done = true;
         }
         if (!wait_for(state_[at(k + 1)].carried.step, number)) return;
@@ -435,23 +392,22 @@ void GridThreads::bed_segment(int32_t k, uint64_t number) {
     mine.checked.first_out[slot_at] = first_out;
     stamp(mine.checked.step, number);
 
+    const GridSegment rest = ahead_done ? end_block : seg; // what is not updated yet
     if (first_out < 0) {
-        update(ahead_done ? end_block : seg);
+        update_phase(work, rest.lo, rest.hi, mine.faces);
     } else if (first_out == place) {
         // This segment updates what it has not updated of itself and every
         // segment after it, along the current: their checks, which read the
         // layers, must be done.
         for (int32_t q = place + 1; q <= last; ++q)
             if (!wait_for(state_[at(segment_at(q))].checked.step, number)) return;
-        const GridSegment from = ahead_done ? end_block : seg;
-        const int32_t lo = w.velocity > 0.0f ? from.lo : 1;
-        const int32_t hi = w.velocity > 0.0f ? nx_ : from.hi;
-        bed_update_along_current_part(nx_, lo, hi, w.rhod, w.deltat, ps.X, ps.BSEFF, w.velocity,
-                                      ps.NEWZB, ps.HARD, ps.FSAND, ps.QSAND, ps.MLT, ps.DSAND,
-                                      ps.DMUD, ps.PMUD, sw.regime, ps.DEPTH);
+        update_along_current_phase(work, rest.lo, rest.hi);
     } else if (!wait_for(state_[at(segment_at(first_out))].updated.step, number)) {
         return;
     }
+    // The loads of the boundary flux, while they stand: this segment's
+    // next step rewrites its transports.
+    results_phase(work, seg.lo, seg.hi, boundary_.loads[slot_at]);
     stamp(mine.updated.step, number);
 }
 

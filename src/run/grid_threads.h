@@ -1,16 +1,16 @@
-// The threads that work the grid of one run. The grid is cut into segments,
-// one per thread: thread k works the k-th segment from the inflow point, so
-// each keeps its segment while the current runs one way (the segments change
-// sides only when the current turns). In every step a thread computes its
-// segment's bed slope, the local half of the sweep, the carry half once the
-// loads of the segment upstream are known, and the bed update. Only the
-// carried loads at a segment's end pass from thread to thread, in the
-// direction of the current, so the carry recurrence runs in the same order
-// as on one thread and every result is the same for any number of threads.
-// In the rare step where a layer of the bed runs out, a point's update
-// depends on the points upstream of it: the segments upstream of the first
-// one where a layer runs out update their beds on their own, and that
-// segment updates its bed and every bed downstream of it along the current.
+// The scheduler of a run's time steps on its threads. It runs the phases of
+// a step (step/time_step.h) over segments of the grid, one per thread, and
+// waits where the step says a phase needs the work of a neighbour; what a
+// phase computes it does not know. Thread k works the k-th segment from the
+// inflow point, so each keeps its segment while the current runs one way
+// (the segments change sides only when the current turns). Only the carried
+// loads at a segment's end pass from thread to thread, in the direction of
+// the current, so the carry recurrence runs in the same order as on one
+// thread and every result is the same for any number of threads. In the
+// rare step where a layer of the bed runs out, the step orders its bed
+// update along the current from the first segment where the check found a
+// run-out: the segments upstream of it update their beds on their own, and
+// that segment updates its bed and every bed downstream of it.
 //
 // There is no barrier between steps: a segment starts a step as soon as its
 // neighbours are done with the step before, so that the carry of one step
@@ -28,27 +28,9 @@
 #include <thread>
 #include <vector>
 
-#include "bed/bed_faces.h"
-#include "bed/bed_stability.h"
-#include "bed/sediment_balance.h"
-#include "model/model_types.h"
-#include "sweep/sweep.h"
-#include "sweep/sweep_state.h"
+#include "step/time_step.h"
 
 namespace braxlin {
-
-// What one step asks of the grid.
-struct GridStep {
-    const StreamConstants* rc = nullptr;
-    const SweepStep* st = nullptr;
-    ProfileState* ps = nullptr;
-    SweepScratch* sw = nullptr;
-    bool full = false;     // a reporting step: every reported value is written
-    bool slope_on = false; // the bed slope is computed
-    float rhod = 0.0f;     // dry bulk density of the bed (kg/m3)
-    float deltat = 0.0f;   // time step (s)
-    float velocity = 0.0f; // velocity of the step: chooses the interval of the bed update
-};
 
 // Points lo..hi of one segment.
 struct GridSegment {
@@ -57,17 +39,11 @@ struct GridSegment {
 };
 
 // The segments of a grid of nx points for n threads in flood, from point 1
-// on: consecutive, in whole blocks of MIN_SEGMENT_POINTS points (the last may
+// on: consecutive, in whole blocks of SEGMENT_BLOCK_POINTS points (the last may
 // be shorter), fewer than n when the grid has fewer blocks. They are nearly
 // even, the first (the caller's thread) a little longer on a long grid. In
 // ebb the segments are the mirror image, from point nx on.
 std::vector<GridSegment> grid_segments(int32_t nx, int32_t n);
-
-// What a step found, once every segment is done with it.
-struct StepOutcome {
-    BedStepCheck unsound; // the first unsound point of the grid (point 0: a sound step)
-    BoundaryLoads loads;  // the loads the boundary flux takes from the step
-};
 
 class GridThreads {
   public:
@@ -80,8 +56,7 @@ class GridThreads {
 
     int32_t threads() const { return static_cast<int32_t>(flood_.size()); }
 
-    // Hands the bed slope (when on), the sweep and the bed update of one
-    // step to the segments and works the first one; returns once the first
+    // Hands the phases of one step to the segments and works the first one; returns once the first
     // segment's bed is updated. The other segments may still be working the
     // step, and the steps before it that are not settled. A step reads the
     // beds of the steps before as they were updated, sound or not. At most
@@ -89,7 +64,7 @@ class GridThreads {
     // settles the oldest before it starts another, and settles every step
     // before it starts one whose current runs the other way (the references
     // of that step read values the last segment of the step before wrote).
-    void start_step(const GridStep& step);
+    void start_step(const StepWork& step);
 
     // Steps the threads may work at once: a segment heads the next step as
     // soon as its neighbours are done with the one before, and the last
@@ -114,15 +89,14 @@ class GridThreads {
     // by the step number modulo STEP_SLOTS (one more than the steps under
     // way, so that a step is handed out while the oldest is settled).
     struct StepSlot {
-        GridStep work;
-        SweepStep st;
+        StepWork work;
         bool turned = false; // the current runs the other way than in the step before
     };
     // The stamps a segment shows the others, each on its own cache line (the
     // others poll them), and what it hands on with them.
     struct alignas(64) CarryStamp {
         std::atomic<uint64_t> step{0}; // step number whose carry is done
-        CarriedLoads out;              // loads at the segment's last point
+        StepCarry out;                 // loads at the segment's last point
     };
     // What a check found, by the step's slot: a segment may check a later
     // step while another still reads what it found in this one. A segment stamps its check once the
@@ -141,7 +115,7 @@ class GridThreads {
         CarryStamp carried;
         CheckStamp checked;
         UpdateStamp updated;
-        BedScratch faces{}; // the segment's faces, from its check to its update
+        SegmentScratch faces{}; // the segment's faces, from its check to its update
     };
     // The loads of the boundary flux by the step's slot,
     // written by the segments that hold their points after their carries.
@@ -153,8 +127,8 @@ class GridThreads {
     // Thread k's part of step `number`; thread k works the k-th segment from
     // the inflow point. Returns early when the threads stop.
     void segment_step(int32_t k, uint64_t number);
-    // Its bed slope and sweep (false when the threads stop), and its check
-    // and bed update.
+    // Its phases up to the carry pass (false when the threads stop), and
+    // from the bed check on.
     bool sweep_segment(int32_t k, uint64_t number);
     void bed_segment(int32_t k, uint64_t number);
     // Polls, then yields between polls, until `stamp` reaches step_number;

@@ -22,9 +22,9 @@
 #include "model/model_types.h"
 #include "report/netcdf_output.h"
 #include "run/run_clock.h"
+#include "run/thread_count.h"
 #include "run/time_loop.h"
 #include "setup/parameter_set.h"
-#include "sweep/sweep_threads.h"
 
 namespace braxlin {
 

@@ -23,12 +23,12 @@
 #include "report/written_series.h"
 #include "run/grid_threads.h"
 #include "run/progress.h"
+#include "run/thread_count.h"
 #include "setup/input_rules.h"
 #include "sweep/flow_and_waves.h"
 #include "sweep/stream_constants.h"
 #include "sweep/sweep.h"
 #include "sweep/sweep_state.h"
-#include "sweep/sweep_threads.h"
 
 namespace braxlin {
 
@@ -187,23 +187,21 @@ void step_through(const RunSteps& run) {
             while (steps.settled < steps.started)
                 steps.settle();
         last_flood = flood;
-        // The bed slope, the sweep and the bed update of the step, on the
-        // grid's segments.
+        // The phases of the step, on the grid's segments.
         const SweepStep st = step_references(nx, forcing, wc, sc, ps, *sw);
-        GridStep work;
-        work.rc = &sc;
-        work.st = &st;
-        work.ps = &run.ps;
-        work.sw = sw;
-        work.full = report || record;
-        work.slope_on = sc.slope_on;
-        work.rhod = sc.rhod;
+        StepWork work;
+        work.nx = nx;
+        work.stream = &sc;
+        work.refs = st;
+        work.profile = &run.ps;
+        work.scratch = sw;
+        work.reporting = report || record;
         work.deltat = params.deltat;
         work.velocity = forcing.velocity;
         grid.start_step(work);
         steps.started = k;
         steps.write_lines();
-        if (!work.full) {
+        if (!work.reporting) {
             while (steps.started - steps.settled > ahead)
                 steps.settle();
             continue;

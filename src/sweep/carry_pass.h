@@ -67,7 +67,7 @@ struct ReferenceCarry {
 // loop carries nothing but the three recurrences, so that each point costs
 // the latency of one step of the longest of them; unrolled, so that the
 // loop's own counting and branching do not add to it.
-template <class Carry, bool Full, bool Mud, int32_t Dir>
+template <class Carry, bool Reporting, bool Mud, int32_t Dir>
 inline void carry_run(int32_t first, int32_t end, int32_t base, const CarryFactors& cf,
                       ProfileState& ps, float& b, float& slt, float& mlt) {
     float bb = b;
@@ -79,7 +79,7 @@ inline void carry_run(int32_t first, int32_t end, int32_t base, const CarryFacto
         bb = Carry::bed(bb, cf.b_keep[k], cf.b_add[k]);
         s = Carry::adapted(s, cf.s_one[k], cf.s_two[k]);
         if (Mud) m = Carry::adapted(m, cf.m_one[k], cf.m_two[k]);
-        if (Full) {
+        if (Reporting) {
             ps.BLTEQ[i] = bb;
             ps.SLT[i] = s;
         }
@@ -93,8 +93,8 @@ inline void carry_run(int32_t first, int32_t end, int32_t base, const CarryFacto
 
 // The carry pass over the points lo..hi in the direction Dir of the current
 // (see carry_pass below).
-template <class Carry, bool Full, bool Mud, int32_t Dir>
-void carry_along(int32_t lo, int32_t hi, int32_t base, const StreamConstants& rc,
+template <class Carry, bool Reporting, bool Mud, int32_t Dir>
+void carry_along(int32_t lo, int32_t hi, int32_t base, const StreamConstants& stream,
                  const SweepStep& st, const CarryFactors& cf, ProfileState& ps, CarriedLoads& c) {
     const int32_t first = Dir > 0 ? lo : hi;
     const int32_t end = Dir > 0 ? hi + 1 : lo - 1;
@@ -106,21 +106,21 @@ void carry_along(int32_t lo, int32_t hi, int32_t base, const StreamConstants& rc
         // The points before the inflow point, then the loads that enter
         // there, then the rest.
         const int32_t i = st.inflow;
-        carry_run<Carry, Full, Mud, Dir>(first, i, base, cf, ps, b, slt, mlt);
+        carry_run<Carry, Reporting, Mud, Dir>(first, i, base, cf, ps, b, slt, mlt);
         const int32_t k = i - base;
-        const bool enters = rc.iswr == 1;
+        const bool enters = stream.iswr == 1;
         b = enters ? cf.be[k] : 0.0f;
         slt = enters ? ps.SLTEQ[i] : 0.0f;
         mlt = enters && Mud ? ps.MLTEQ[i] : 0.0f;
-        if (Full) {
+        if (Reporting) {
             ps.BLTEQ[i] = cf.be[k];
             ps.SLT[i] = slt;
         }
         ps.QSAND[i] = slt + b;
         if (Mud) ps.MLT[i] = mlt;
-        carry_run<Carry, Full, Mud, Dir>(i + Dir, end, base, cf, ps, b, slt, mlt);
+        carry_run<Carry, Reporting, Mud, Dir>(i + Dir, end, base, cf, ps, b, slt, mlt);
     } else {
-        carry_run<Carry, Full, Mud, Dir>(first, end, base, cf, ps, b, slt, mlt);
+        carry_run<Carry, Reporting, Mud, Dir>(first, end, base, cf, ps, b, slt, mlt);
     }
     c.b = b;
     c.slt = slt;
@@ -130,22 +130,22 @@ void carry_along(int32_t lo, int32_t hi, int32_t base, const StreamConstants& rc
 // The carry pass over the points lo..hi, in the direction of the current,
 // starting from the loads `c` of the point before lo (flood) or after hi
 // (ebb) and leaving in `c` the loads of its last point. At the inflow point
-// the equilibrium loads enter (iswr = 1), or nothing does. With `Full` set
+// the equilibrium loads enter (iswr = 1), or nothing does. With `Reporting` set
 // it also writes BLTEQ and SLT, which only the report reads.
-template <class Carry, bool Full>
-void carry_pass(int32_t lo, int32_t hi, int32_t base, const StreamConstants& rc,
+template <class Carry, bool Reporting>
+void carry_pass(int32_t lo, int32_t hi, int32_t base, const StreamConstants& stream,
                 const SweepStep& st, const CarryFactors& cf, ProfileState& ps, CarriedLoads& c) {
     if (lo > hi) return;
     if (st.flood) {
-        if (rc.mud_on)
-            carry_along<Carry, Full, true, 1>(lo, hi, base, rc, st, cf, ps, c);
+        if (stream.mud_on)
+            carry_along<Carry, Reporting, true, 1>(lo, hi, base, stream, st, cf, ps, c);
         else
-            carry_along<Carry, Full, false, 1>(lo, hi, base, rc, st, cf, ps, c);
+            carry_along<Carry, Reporting, false, 1>(lo, hi, base, stream, st, cf, ps, c);
     } else {
-        if (rc.mud_on)
-            carry_along<Carry, Full, true, -1>(lo, hi, base, rc, st, cf, ps, c);
+        if (stream.mud_on)
+            carry_along<Carry, Reporting, true, -1>(lo, hi, base, stream, st, cf, ps, c);
         else
-            carry_along<Carry, Full, false, -1>(lo, hi, base, rc, st, cf, ps, c);
+            carry_along<Carry, Reporting, false, -1>(lo, hi, base, stream, st, cf, ps, c);
     }
 }
 

@@ -54,7 +54,7 @@ void set_up_sweep_geometry(int32_t nx, const ModelParameters& params, const Prof
 }
 
 SweepStep step_references(int32_t nx, const ForcingSample& forcing, const WaveStepConstants& wc,
-                          const StreamConstants& rc, const ProfileState& ps,
+                          const StreamConstants& stream, const ProfileState& ps,
                           const SweepScratch& sw) {
     SweepStep st;
     st.flood = forcing.velocity >= 0.0f;
@@ -75,7 +75,7 @@ SweepStep step_references(int32_t nx, const ForcingSample& forcing, const WaveSt
     st.dx = st.flood ? sw.dx_flood : sw.dx_ebb;
 
     const float h1 = forcing.level + ps.NEWZB[1];
-    st.c1 = 5.75f * log10f(h1) + rc.c0;
+    st.c1 = 5.75f * log10f(h1) + stream.c0;
     st.q = forcing.velocity * ps.BS[1] * h1;
     const bool dry1 = point_is_dry(h1, st.c1);
     // The along-berm velocity refers to the depth of point 1 in flood and of
@@ -85,7 +85,7 @@ SweepStep step_references(int32_t nx, const ForcingSample& forcing, const WaveSt
     st.href = h1;
     if (!st.flood) {
         st.href = forcing.level + ps.NEWZB[nx];
-        c_inflow = 5.75f * log10f(st.href) + rc.c0;
+        c_inflow = 5.75f * log10f(st.href) + stream.c0;
         dry_ref = dry1 || point_is_dry(st.href, c_inflow);
     }
     // With a dry reference point the step has no discharge and no
@@ -104,8 +104,8 @@ SweepStep step_references(int32_t nx, const ForcingSample& forcing, const WaveSt
     // Points without current take the angle of the inflow point, which keeps
     // its angle of the previous step when it has no current itself.
     st.fi_inflow = ps.FI[st.inflow];
-    const FlowAtPoint<float> f =
-        flow_and_waves_at(rc, st, ps.NEWZB[st.inflow], ps.BS[st.inflow], st.r[st.inflow], false);
+    const FlowAtPoint<float> f = flow_and_waves_at(stream, st, ps.NEWZB[st.inflow],
+                                                   ps.BS[st.inflow], st.r[st.inflow], false);
     if (!f.dry && f.um > SLACK_VELOCITY) st.fi_inflow = current_angle(f.ux, f.um);
     return st;
 }

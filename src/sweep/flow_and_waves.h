@@ -95,12 +95,12 @@ template <class L> struct DepthAtPoint {
 // hold the longest chains of dependent operations of the local pass, which
 // computes them first.
 template <class L>
-DepthAtPoint<L> depth_terms_at(const StreamConstants& rc, const SweepStep& st, L newzb) {
+DepthAtPoint<L> depth_terms_at(const StreamConstants& stream, const SweepStep& st, L newzb) {
     using namespace lane;
     DepthAtPoint<L> d;
     d.h = st.level + newzb;
     d.log_h = log10_(d.h);
-    d.ci = 5.75f * d.log_h + rc.c0;
+    d.ci = 5.75f * d.log_h + stream.c0;
     d.critical = sqrt_(GRAVITY * d.h);
     // Wave number from an explicit approximation of the dispersion
     // relation, then the orbital velocity amplitude at the bed, at most the
@@ -120,7 +120,7 @@ DepthAtPoint<L> depth_terms_at(const StreamConstants& rc, const SweepStep& st, L
 // turbulence coefficient r. The angle FI is computed when `with_angle` is
 // set; otherwise every point gets the angle of the inflow point.
 template <class L>
-FlowAtPoint<L> flow_at(const StreamConstants& rc, const SweepStep& st, const DepthAtPoint<L>& d,
+FlowAtPoint<L> flow_at(const StreamConstants& stream, const SweepStep& st, const DepthAtPoint<L>& d,
                        L bs, L r, bool with_angle) {
     using namespace lane;
     using M = LaneMask<L>;
@@ -134,7 +134,7 @@ FlowAtPoint<L> flow_at(const StreamConstants& rc, const SweepStep& st, const Dep
     const L ux = st.q / (bs * h) * st.sin_a;
     L uy = 0.0f;
     if (st.along_berm)
-        uy = st.velocity_cos * pow_ratio_(h, log_h, L(st.href), L(st.log10_href), rc.rnp_half) *
+        uy = st.velocity_cos * pow_ratio_(h, log_h, L(st.href), L(st.log10_href), stream.rnp_half) *
              (ci / st.c1);
     const L um_full = sqrt_(ux * ux + uy * uy);
     const L abs_ux = abs_(ux);
@@ -162,17 +162,17 @@ FlowAtPoint<L> flow_at(const StreamConstants& rc, const SweepStep& st, const Dep
     const L taper = min_(max_(share, L(0.0f)), L(1.0f));
 
     const L umax = d.umax;
-    const L ume = abs_(r * um) + rc.game_wave * umax;
+    const L ume = abs_(r * um) + stream.game_wave * umax;
     const L ustar = ume / ci;
 
     L theta = 0.0f;
-    if (rc.grain_formula) {
+    if (stream.grain_formula) {
         // Wave friction factor, then the Shields parameter of the orbital
         // motion and the mean current together.
-        const L e = exp_(-6.0f + 5.2f * pow_(st.tp * umax / rc.two_pi_d90, -0.19f));
+        const L e = exp_(-6.0f + 5.2f * pow_(st.tp * umax / stream.two_pi_d90, -0.19f));
         const L fw = min_(e, L(0.3f));
         const L uc = um / ci;
-        theta = (0.5f * fw * (umax * umax) + uc * uc) / rc.theta_d;
+        theta = (0.5f * fw * (umax * umax) + uc * uc) / stream.theta_d;
     }
 
     FlowAtPoint<L> f;
@@ -199,9 +199,9 @@ FlowAtPoint<L> flow_at(const StreamConstants& rc, const SweepStep& st, const Dep
 // Flow and waves at a point of bed depth newzb, streamtube width bs and
 // turbulence coefficient r.
 template <class L>
-FlowAtPoint<L> flow_and_waves_at(const StreamConstants& rc, const SweepStep& st, L newzb, L bs, L r,
-                                 bool with_angle) {
-    return flow_at(rc, st, depth_terms_at(rc, st, newzb), bs, r, with_angle);
+FlowAtPoint<L> flow_and_waves_at(const StreamConstants& stream, const SweepStep& st, L newzb, L bs,
+                                 L r, bool with_angle) {
+    return flow_at(stream, st, depth_terms_at(stream, st, newzb), bs, r, with_angle);
 }
 
 // True when a point of water depth h and roughness value c' is dry.
@@ -212,7 +212,7 @@ inline bool point_is_dry(float h, float cprime) {
 // The references of the step, from the forcing (level, velocity, angle
 // factors, Hs, Tp) and the wave constants of the step.
 SweepStep step_references(int32_t nx, const ForcingSample& forcing, const WaveStepConstants& wc,
-                          const StreamConstants& rc, const ProfileState& ps,
+                          const StreamConstants& stream, const ProfileState& ps,
                           const SweepScratch& sw);
 
 } // namespace braxlin

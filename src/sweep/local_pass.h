@@ -37,18 +37,18 @@ template <class L> struct LocalPoint {
 // The angle FI is computed when `with_angle` is set (otherwise the angle of
 // the inflow point), the mud concentration when `with_concentration` is set.
 template <class L>
-LocalPoint<L> local_pass_at(const StreamConstants& rc, const SweepStep& st,
+LocalPoint<L> local_pass_at(const StreamConstants& stream, const SweepStep& st,
                             const PointInputs<L>& in, bool with_angle, bool with_concentration) {
     // The depth terms first (the longest chains), then the rest of the flow;
     // the flow record is built in its place, as a copy of the returned
     // record would cost the vector lanes more than the formulas of a few
     // points.
-    const DepthAtPoint<L> d = depth_terms_at(rc, st, in.newzb);
-    LocalPoint<L> p{flow_at(rc, st, d, in.bs, in.r, with_angle), {}, {}};
-    p.sand = sand_transport_at(rc, st, p.flow, in.pmud, in.slope, in.fsand, in.dx, in.inflow);
-    if (rc.mud_on) {
-        p.mud =
-            mud_transport_at(rc, st, p.flow, p.sand.adapt_base, in.pmud, in.dx, with_concentration);
+    const DepthAtPoint<L> d = depth_terms_at(stream, st, in.newzb);
+    LocalPoint<L> p{flow_at(stream, st, d, in.bs, in.r, with_angle), {}, {}};
+    p.sand = sand_transport_at(stream, st, p.flow, in.pmud, in.slope, in.fsand, in.dx, in.inflow);
+    if (stream.mud_on) {
+        p.mud = mud_transport_at(stream, st, p.flow, p.sand.adapt_base, in.pmud, in.dx,
+                                 with_concentration);
     } else {
         p.mud.mlteq = 0.0f;
         p.mud.cmude = 0.0f;
@@ -70,7 +70,7 @@ template <class L> struct CarryAt {
 };
 
 template <class Carry, class L>
-CarryAt<L> carry_factors_at(const StreamConstants& rc, const LocalPoint<L>& p) {
+CarryAt<L> carry_factors_at(const StreamConstants& stream, const LocalPoint<L>& p) {
     CarryAt<L> c;
     c.be = p.sand.be;
     // The bed load carried on into shallow water tapers like the
@@ -78,7 +78,7 @@ CarryAt<L> carry_factors_at(const StreamConstants& rc, const LocalPoint<L>& p) {
     c.b_keep = (1.0f - p.sand.carry_weight) * p.flow.taper;
     c.b_add = p.sand.carry_weight * p.sand.be;
     Carry::adapted_factors(p.sand.adapt_sand, p.sand.slteq, c.s_one, c.s_two);
-    if (rc.mud_on) {
+    if (stream.mud_on) {
         Carry::adapted_factors(p.mud.adapt_mud, p.mud.mlteq, c.m_one, c.m_two);
     } else {
         c.m_one = 0.0f;

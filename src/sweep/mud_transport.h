@@ -26,20 +26,20 @@ template <class L> struct MudAtPoint {
 // (whose adaptation base factor it uses). The concentration is computed
 // when `with_concentration` is set, else left 0.
 template <class L>
-MudAtPoint<L> mud_transport_at(const StreamConstants& rc, const SweepStep& st,
+MudAtPoint<L> mud_transport_at(const StreamConstants& stream, const SweepStep& st,
                                const FlowAtPoint<L>& f, L adapt_base, L pmud, L dx,
                                bool with_concentration) {
     using namespace lane;
     const L ume = f.ume;
     const L w = f.width;
 
-    const L zm = rc.wsmud / f.ustar;
+    const L zm = stream.wsmud / f.ustar;
     const L am = adapt_base * zm * (1.0f + 2.0f * zm);
 
-    L excess = ume - rc.ucmud;
+    L excess = ume - stream.ucmud;
     excess = max_(excess, L(0.0f));
     // The equilibrium load tapers to 0 towards the dry depth.
-    const L mlteq = st.s * pmud * rc.km * w * ume * excess * f.taper;
+    const L mlteq = st.s * pmud * stream.km * w * ume * excess * f.taper;
     // Without any effective velocity there is no equilibrium concentration.
     L cmude = 0.0f;
     if (with_concentration) cmude = select(ume > 0.0f, abs_(mlteq / (f.h * w * ume)), L(0.0f));

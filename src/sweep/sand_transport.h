@@ -30,7 +30,7 @@ template <class L> struct SandAtPoint {
 // bed slope, sand deficit fsand and distance dx to the previous point of
 // the sweep; `inflow` marks the inflow point, where the slope does not act.
 template <class L>
-SandAtPoint<L> sand_transport_at(const StreamConstants& rc, const SweepStep& st,
+SandAtPoint<L> sand_transport_at(const StreamConstants& stream, const SweepStep& st,
                                  const FlowAtPoint<L>& f, L pmud, L slope, L fsand, L dx,
                                  LaneMask<L> inflow) {
     using namespace lane;
@@ -40,45 +40,45 @@ SandAtPoint<L> sand_transport_at(const StreamConstants& rc, const SweepStep& st,
 
     // Adaptation base factor (1/m) and the fall ratio of sand.
     const L wave_depth = 1.0f + st.hs / h;
-    const L a = rc.alfad / h * (wave_depth * wave_depth);
-    const L zs = rc.wsand / f.ustar;
+    const L a = stream.alfad / h * (wave_depth * wave_depth);
+    const L zs = stream.wsand / f.ustar;
 
     // Critical velocity: the current part and the wave part weighted by the
     // share of the current in the near-bed velocity, raised by the mud in the
     // bed. In slack water without waves the current part alone counts.
-    L ucr = rc.ucsand;
-    if (rc.ucsand == 0.0f) {
+    L ucr = stream.ucsand;
+    if (stream.ucsand == 0.0f) {
         const L um_abs = abs_(um);
         const L sum = f.umax + um_abs;
         const L beta = select(sum > 0.0f, um_abs / sum, L(1.0f));
         // Without mud the power is exactly 1 (so also in the vector lane).
-        const L fm = pow_(1.0f + pmud, rc.rncr);
-        ucr = (beta * (rc.ac * f.log_h + rc.bc) + (1.0f - beta) * st.ucrw) * fm;
+        const L fm = pow_(1.0f + pmud, stream.rncr);
+        ucr = (beta * (stream.ac * f.log_h + stream.bc) + (1.0f - beta) * st.ucrw) * fm;
     }
 
     // Mobility, kept positive so that its powers stay defined.
-    L t = (f.ume - ucr) / rc.us;
+    L t = (f.ume - ucr) / stream.us;
     t = max_(t, L(1e-6f));
 
     // Bed-slope factor: less transport up a slope along the current, more
     // down it; not at the inflow point.
     L v = 1.0f;
-    if (rc.slope_on) {
-        L vs = st.flood ? 1.0f - rc.gamsl10 * slope : 1.0f + rc.gamsl10 * slope;
+    if (stream.slope_on) {
+        L vs = st.flood ? 1.0f - stream.gamsl10 * slope : 1.0f + stream.gamsl10 * slope;
         vs = min_(L(1.1f), max_(L(0.7f), vs));
         v = select(inflow, L(1.0f), vs);
     }
 
     const L sand = 1.0f - pmud;
     // The equilibrium loads taper to 0 towards the dry depth.
-    const L slteq = st.s * rc.kss * um * sand * w * pow_(t, 2.4f) * v * f.taper;
+    const L slteq = st.s * stream.kss * um * sand * w * pow_(t, 2.4f) * v * f.taper;
     L be;
-    if (rc.grain_formula) {
+    if (stream.grain_formula) {
         const L theta15 = pow_1_5_(f.theta);
-        be = st.s * sand * rc.kb * w * v * theta15 * exp_(-0.05f / theta15) * f.taper;
+        be = st.s * sand * stream.kb * w * v * theta15 * exp_(-0.05f / theta15) * f.taper;
     } else {
-        be = st.s * rc.kb * um * h * sand * w * pow_1_5_(t) * v *
-             pow_ratio_(L(rc.d50), L(rc.log10_d50), h, f.log_h, 1.2f) * f.taper;
+        be = st.s * stream.kb * um * h * sand * w * pow_1_5_(t) * v *
+             pow_ratio_(L(stream.d50), L(stream.log10_d50), h, f.log_h, 1.2f) * f.taper;
     }
     // Implicit upwind step of the relaxation over the path from the previous
     // point, with the adaptation length 1 / (a zs (1 + 2 zs)).
@@ -91,7 +91,7 @@ SandAtPoint<L> sand_transport_at(const StreamConstants& rc, const SweepStep& st,
     const L zero = 0.0f;
     s.slteq = select(f.dry, zero, slteq);
     s.adapt_base = select(f.dry, zero, a);
-    s.ucr = select(f.dry, L(rc.ucsand), ucr);
+    s.ucr = select(f.dry, L(stream.ucsand), ucr);
     s.be = select(f.dry, zero, be);
     s.carry_weight = select(f.dry, L(1.0f), fsand);
     s.adapt_sand = select(f.dry, L(std::numeric_limits<float>::infinity()), adapt);

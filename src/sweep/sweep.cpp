@@ -11,12 +11,12 @@ namespace braxlin {
 
 namespace {
 
-void scalar_local(int32_t lo, int32_t hi, const StreamConstants& rc, const SweepStep& st,
+void scalar_local(int32_t lo, int32_t hi, const StreamConstants& stream, const SweepStep& st,
                   ProfileState& ps, SweepScratch& sw) {
     for (int32_t i = lo; i <= hi; ++i) {
         const PointInputs<float> in{ps.NEWZB[i], ps.BS[i],    st.r[i],  ps.PMUD[i],
                                     ps.SLOPE[i], ps.FSAND[i], st.dx[i], i == st.inflow};
-        const LocalPoint<float> p = local_pass_at(rc, st, in, true, true);
+        const LocalPoint<float> p = local_pass_at(stream, st, in, true, true);
         ps.DEPTH[i] = p.flow.h;
         ps.R[i] = st.r[i];
         ps.UM[i] = p.flow.um;
@@ -28,11 +28,11 @@ void scalar_local(int32_t lo, int32_t hi, const StreamConstants& rc, const Sweep
         sw.regime[i] = p.flow.dry ? POINT_DRY : (p.flow.shallow ? POINT_SHALLOW : POINT_DEEP);
         ps.SLTEQ[i] = p.sand.slteq;
         sw.ucr[i] = p.sand.ucr;
-        if (rc.mud_on) {
+        if (stream.mud_on) {
             ps.MLTEQ[i] = p.mud.mlteq;
             ps.CMUDE[i] = p.mud.cmude;
         }
-        const CarryAt<float> c = carry_factors_at<ReferenceCarry>(rc, p);
+        const CarryAt<float> c = carry_factors_at<ReferenceCarry>(stream, p);
         sw.be[i] = c.be;
         sw.b_keep[i] = c.b_keep;
         sw.b_add[i] = c.b_add;
@@ -43,10 +43,10 @@ void scalar_local(int32_t lo, int32_t hi, const StreamConstants& rc, const Sweep
     }
 }
 
-void scalar_carry(int32_t lo, int32_t hi, const StreamConstants& rc, const SweepStep& st,
+void scalar_carry(int32_t lo, int32_t hi, const StreamConstants& stream, const SweepStep& st,
                   ProfileState& ps, SweepScratch& sw, CarriedLoads& c) {
     const CarryFactors cf{sw.be, sw.b_keep, sw.b_add, sw.s_one, sw.s_two, sw.m_one, sw.m_two};
-    carry_pass<ReferenceCarry, true>(lo, hi, 0, rc, st, cf, ps, c);
+    carry_pass<ReferenceCarry, true>(lo, hi, 0, stream, st, cf, ps, c);
 }
 
 bool use_vector_path() {
@@ -55,48 +55,49 @@ bool use_vector_path() {
 
 } // namespace
 
-void sweep_local(int32_t nx, const StreamConstants& rc, const SweepStep& st, ProfileState& ps,
+void sweep_local(int32_t nx, const StreamConstants& stream, const SweepStep& st, ProfileState& ps,
                  SweepScratch& sw) {
-    scalar_local(1, nx, rc, st, ps, sw);
+    scalar_local(1, nx, stream, st, ps, sw);
 }
 
-void sweep_carry(int32_t nx, const StreamConstants& rc, const SweepStep& st, ProfileState& ps,
+void sweep_carry(int32_t nx, const StreamConstants& stream, const SweepStep& st, ProfileState& ps,
                  SweepScratch& sw) {
     CarriedLoads c;
-    scalar_carry(1, nx, rc, st, ps, sw, c);
+    scalar_carry(1, nx, stream, st, ps, sw, c);
 }
 
-void sweep_local_part(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& rc,
-                      const SweepStep& st, ProfileState& ps, SweepScratch& sw, bool full) {
+void sweep_local_part(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& stream,
+                      const SweepStep& st, ProfileState& ps, SweepScratch& sw, bool reporting) {
     if (use_vector_path())
-        vector_local_part(lo, hi, nx, rc, st, ps, sw, full);
+        vector_local_part(lo, hi, nx, stream, st, ps, sw, reporting);
     else
-        scalar_local(lo, hi, rc, st, ps, sw);
+        scalar_local(lo, hi, stream, st, ps, sw);
 }
 
-void sweep_carry_part(int32_t lo, int32_t hi, const StreamConstants& rc, const SweepStep& st,
-                      ProfileState& ps, SweepScratch& sw, CarriedLoads& c, bool full) {
+void sweep_carry_part(int32_t lo, int32_t hi, const StreamConstants& stream, const SweepStep& st,
+                      ProfileState& ps, SweepScratch& sw, CarriedLoads& c, bool reporting) {
     if (use_vector_path())
-        vector_carry_part(lo, hi, rc, st, ps, sw, c, full);
+        vector_carry_part(lo, hi, stream, st, ps, sw, c, reporting);
     else
-        scalar_carry(lo, hi, rc, st, ps, sw, c);
+        scalar_carry(lo, hi, stream, st, ps, sw, c);
 }
 
-void sweep_part(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& rc, const SweepStep& st,
-                ProfileState& ps, SweepScratch& sw, CarriedLoads& c, bool full) {
+void sweep_part(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& stream,
+                const SweepStep& st, ProfileState& ps, SweepScratch& sw, CarriedLoads& c,
+                bool reporting) {
     if (use_vector_path()) {
-        vector_part(lo, hi, nx, rc, st, ps, sw, c, full);
+        vector_part(lo, hi, nx, stream, st, ps, sw, c, reporting);
         return;
     }
-    scalar_local(lo, hi, rc, st, ps, sw);
-    scalar_carry(lo, hi, rc, st, ps, sw, c);
+    scalar_local(lo, hi, stream, st, ps, sw);
+    scalar_carry(lo, hi, stream, st, ps, sw, c);
 }
 
-void sweep_step(int32_t nx, const StreamConstants& rc, const SweepStep& st, ProfileState& ps,
-                SweepScratch& sw, bool full) {
+void sweep_step(int32_t nx, const StreamConstants& stream, const SweepStep& st, ProfileState& ps,
+                SweepScratch& sw, bool reporting) {
     if (nx < 1) return;
     CarriedLoads c;
-    sweep_part(1, nx, nx, rc, st, ps, sw, c, full);
+    sweep_part(1, nx, nx, stream, st, ps, sw, c, reporting);
 }
 
 } // namespace braxlin

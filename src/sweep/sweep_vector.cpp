@@ -79,27 +79,27 @@ template <int K> MaskLanes<K> inflow_mask(Lanes<K>, int32_t i, int32_t inflow) {
 }
 
 // The local pass of the block of points from i on lane type V.
-template <bool Full, class V>
-inline void local_block(int32_t i, int32_t nx, const StreamConstants& rc, const SweepStep& st,
+template <bool Reporting, class V>
+inline void local_block(int32_t i, int32_t nx, const StreamConstants& stream, const SweepStep& st,
                         ProfileState& ps, SweepScratch& sw) {
     constexpr int32_t N = LANES<V>;
     const V tag{};
     // The angle is kept at the two end points in every step: the next
     // step's inflow point falls back on it in slack water.
-    const bool angle = Full || i == 1 || (i <= nx && nx <= i + N - 1);
+    const bool angle = Reporting || i == 1 || (i <= nx && nx <= i + N - 1);
     const V r = load_lane(tag, &st.r[i]);
     const PointInputs<V> in{
         load_lane(tag, &ps.NEWZB[i]), load_lane(tag, &ps.BS[i]),     r,
         load_lane(tag, &ps.PMUD[i]),  load_lane(tag, &ps.SLOPE[i]),  load_lane(tag, &ps.FSAND[i]),
         load_lane(tag, &st.dx[i]),    inflow_mask(tag, i, st.inflow)};
-    const LocalPoint<V> p = local_pass_at(rc, st, in, angle, Full);
+    const LocalPoint<V> p = local_pass_at(stream, st, in, angle, Reporting);
     const FlowAtPoint<V>& f = p.flow;
     const SandAtPoint<V>& s = p.sand;
 
     store_lane(&ps.DEPTH[i], f.h);
     store_lane(&ps.BSEFF[i], f.bseff);
     store_lane(&ps.SLTEQ[i], s.slteq);
-    const CarryAt<V> c = carry_factors_at<FusedCarry>(rc, p);
+    const CarryAt<V> c = carry_factors_at<FusedCarry>(stream, p);
     // The carry pass reads the equilibrium bed load only at the inflow
     // point, where it enters.
     if (st.inflow >= i && st.inflow < i + N) store_lane(&sw.be[i], c.be);
@@ -107,14 +107,14 @@ inline void local_block(int32_t i, int32_t nx, const StreamConstants& rc, const 
     store_lane(&sw.b_add[i], c.b_add);
     store_lane(&sw.s_one[i], c.s_one);
     store_lane(&sw.s_two[i], c.s_two);
-    if (rc.mud_on) {
+    if (stream.mud_on) {
         store_lane(&sw.m_one[i], c.m_one);
         store_lane(&sw.m_two[i], c.m_two);
         store_lane(&ps.MLTEQ[i], p.mud.mlteq);
-        if (Full) store_lane(&ps.CMUDE[i], p.mud.cmude);
+        if (Reporting) store_lane(&ps.CMUDE[i], p.mud.cmude);
     }
     if (angle) store_lane(&ps.FI[i], f.fi);
-    if (Full) {
+    if (Reporting) {
         store_lane(&ps.R[i], r);
         store_lane(&ps.UM[i], f.um);
         store_lane(&ps.UMAX[i], f.umax);
@@ -152,23 +152,23 @@ inline void local_block(int32_t i, int32_t nx, const StreamConstants& rc, const 
 // the blocks into the loop too, so that the constants of the step and the
 // run are broadcast into vectors once for the range, not again for every
 // block (measured 3 % faster), and no record of a block is passed in memory.
-template <bool Full>
+template <bool Reporting>
 __attribute__((flatten)) void local_range(int32_t lo, int32_t hi, int32_t nx,
-                                          const StreamConstants& rc, const SweepStep& st,
+                                          const StreamConstants& stream, const SweepStep& st,
                                           ProfileState& ps, SweepScratch& sw) {
     // The constants as local copies: the blocks' stores of floats might
     // otherwise reach them, so that every block would load and broadcast
     // them again.
-    const StreamConstants rcl = rc;
-    const SweepStep stl = st;
+    const StreamConstants stream_copy = stream;
+    const SweepStep refs_copy = st;
     int32_t i = lo;
     for (; i + 16 <= hi; i += 24)
-        local_block<Full, Vec24>(i, nx, rcl, stl, ps, sw);
+        local_block<Reporting, Vec24>(i, nx, stream_copy, refs_copy, ps, sw);
     if (i + 8 <= hi) {
-        local_block<Full, Vec16>(i, nx, rcl, stl, ps, sw);
+        local_block<Reporting, Vec16>(i, nx, stream_copy, refs_copy, ps, sw);
         i += 16;
     }
-    if (i <= hi) local_block<Full, Vec8>(i, nx, rcl, stl, ps, sw);
+    if (i <= hi) local_block<Reporting, Vec8>(i, nx, stream_copy, refs_copy, ps, sw);
 }
 
 inline CarryFactors factors_of(SweepScratch& sw) {
@@ -176,8 +176,8 @@ inline CarryFactors factors_of(SweepScratch& sw) {
 }
 
 // Both halves over lo..hi in chunks taken in the direction of the current.
-template <bool Full>
-void chunked_part(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& rc,
+template <bool Reporting>
+void chunked_part(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& stream,
                   const SweepStep& st, ProfileState& ps, SweepScratch& sw, CarriedLoads& c) {
     const CarryFactors cf = factors_of(sw);
     const int32_t chunks = (hi - lo + CHUNK) / CHUNK;
@@ -185,8 +185,8 @@ void chunked_part(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& rc,
         const int32_t chunk = st.flood ? n : chunks - 1 - n;
         const int32_t clo = lo + chunk * CHUNK;
         const int32_t chi = clo + CHUNK - 1 < hi ? clo + CHUNK - 1 : hi;
-        local_range<Full>(clo, chi, nx, rc, st, ps, sw);
-        carry_pass<FusedCarry, Full>(clo, chi, 0, rc, st, cf, ps, c);
+        local_range<Reporting>(clo, chi, nx, stream, st, ps, sw);
+        carry_pass<FusedCarry, Reporting>(clo, chi, 0, stream, st, cf, ps, c);
     }
 }
 
@@ -218,29 +218,30 @@ void vector_math_apply(VectorFunction f, const float* x, float* y, int32_t n) {
     }
 }
 
-void vector_local_part(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& rc,
-                       const SweepStep& st, ProfileState& ps, SweepScratch& sw, bool full) {
-    if (full)
-        local_range<true>(lo, hi, nx, rc, st, ps, sw);
+void vector_local_part(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& stream,
+                       const SweepStep& st, ProfileState& ps, SweepScratch& sw, bool reporting) {
+    if (reporting)
+        local_range<true>(lo, hi, nx, stream, st, ps, sw);
     else
-        local_range<false>(lo, hi, nx, rc, st, ps, sw);
+        local_range<false>(lo, hi, nx, stream, st, ps, sw);
 }
 
-void vector_carry_part(int32_t lo, int32_t hi, const StreamConstants& rc, const SweepStep& st,
-                       ProfileState& ps, SweepScratch& sw, CarriedLoads& c, bool full) {
+void vector_carry_part(int32_t lo, int32_t hi, const StreamConstants& stream, const SweepStep& st,
+                       ProfileState& ps, SweepScratch& sw, CarriedLoads& c, bool reporting) {
     const CarryFactors cf = factors_of(sw);
-    if (full)
-        carry_pass<FusedCarry, true>(lo, hi, 0, rc, st, cf, ps, c);
+    if (reporting)
+        carry_pass<FusedCarry, true>(lo, hi, 0, stream, st, cf, ps, c);
     else
-        carry_pass<FusedCarry, false>(lo, hi, 0, rc, st, cf, ps, c);
+        carry_pass<FusedCarry, false>(lo, hi, 0, stream, st, cf, ps, c);
 }
 
-void vector_part(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& rc, const SweepStep& st,
-                 ProfileState& ps, SweepScratch& sw, CarriedLoads& c, bool full) {
-    if (full)
-        chunked_part<true>(lo, hi, nx, rc, st, ps, sw, c);
+void vector_part(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& stream,
+                 const SweepStep& st, ProfileState& ps, SweepScratch& sw, CarriedLoads& c,
+                 bool reporting) {
+    if (reporting)
+        chunked_part<true>(lo, hi, nx, stream, st, ps, sw, c);
     else
-        chunked_part<false>(lo, hi, nx, rc, st, ps, sw, c);
+        chunked_part<false>(lo, hi, nx, stream, st, ps, sw, c);
 }
 
 } // namespace braxlin

@@ -27,14 +27,15 @@ void vector_math_apply(VectorFunction f, const float* x, float* y, int32_t n);
 // sweep_carry_part and sweep_part in sweep.h). The local half writes DEPTH,
 // BSEFF, SLTEQ and, with the mud switch on, MLTEQ at every point, FI where
 // lo..hi holds an end point of the grid, and the regime and carry factors of
-// every point; the carry half writes QSAND and MLT. With `full` set (a
+// every point; the carry half writes QSAND and MLT. With `reporting` set (a
 // reporting step) they also write every other value the report shows (R,
 // UM, FI, UMAX, UME, U*, BLTEQ, SLT, CMUDE) and the critical velocities.
-void vector_local_part(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& rc,
-                       const SweepStep& st, ProfileState& ps, SweepScratch& sw, bool full);
-void vector_carry_part(int32_t lo, int32_t hi, const StreamConstants& rc, const SweepStep& st,
-                       ProfileState& ps, SweepScratch& sw, CarriedLoads& c, bool full);
-void vector_part(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& rc, const SweepStep& st,
-                 ProfileState& ps, SweepScratch& sw, CarriedLoads& c, bool full);
+void vector_local_part(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& stream,
+                       const SweepStep& st, ProfileState& ps, SweepScratch& sw, bool reporting);
+void vector_carry_part(int32_t lo, int32_t hi, const StreamConstants& stream, const SweepStep& st,
+                       ProfileState& ps, SweepScratch& sw, CarriedLoads& c, bool reporting);
+void vector_part(int32_t lo, int32_t hi, int32_t nx, const StreamConstants& stream,
+                 const SweepStep& st, ProfileState& ps, SweepScratch& sw, CarriedLoads& c,
+                 bool reporting);
 
 } // namespace braxlin

@@ -28,8 +28,18 @@ struct Step {
     std::vector<uint8_t> DRY = std::vector<uint8_t>(6, 0);
     float velocity = 1.0f;
     BedStepCheck run() const {
-        return check_bed_step(5, 1000.0f, 10.0f, X.data(), BSEFF.data(), velocity, QSAND.data(),
-                              MLT.data(), DRY.data(), DEPTH.data());
+        BedView bed;
+        bed.nx = 5;
+        bed.rhod = 1000.0f;
+        bed.deltat = 10.0f;
+        bed.velocity = velocity;
+        bed.X = X.data();
+        bed.BSEFF = BSEFF.data();
+        bed.QSAND = QSAND.data();
+        bed.MLT = MLT.data();
+        bed.DEPTH = DEPTH.data();
+        bed.REGIME = DRY.data();
+        return first_unsound_point(bed);
     }
 };
 

@@ -39,11 +39,13 @@ struct Bed {
         for (int32_t k = 1; k <= n; ++k)
             X[k] = 10.0f * static_cast<float>(k - 1);
     }
-    void run(float velocity) {
-        outflow = bed_update(nx, rhod, deltat, X.data(), BSEFF.data(), velocity, NEWZB.data(),
-                             HARD.data(), FSAND.data(), QSAND.data(), MLT.data(), DSAND.data(),
-                             DMUD.data(), PMUD.data(), DRY.data(), DEPTH.data(), faces());
+    BedView view(float velocity) {
+        return BedView{nx,           rhod,         deltat,      velocity,
+                       X.data(),     BSEFF.data(), HARD.data(), QSAND.data(),
+                       MLT.data(),   DEPTH.data(), DRY.data(),  NEWZB.data(),
+                       FSAND.data(), DSAND.data(), DMUD.data(), PMUD.data()};
     }
+    void run(float velocity) { outflow = bed_update(view(velocity), faces()); }
     BedScratch faces() {
         float* s = scratch.data();
         return BedScratch{s, s + nx + 2, s + 2 * (nx + 2), s + 3 * (nx + 2)};
@@ -385,13 +387,10 @@ TEST(BedUpdate, SegmentsGiveTheBedsOfTheWholeGrid) {
     // Each segment has its own scratch of faces, from its check to its
     // update, as the threads have.
     auto check_part = [](Bed& b, int32_t lo, int32_t hi, float velocity, BedScratch faces) {
-        return check_bed_part(b.nx, lo, hi, b.rhod, b.deltat, b.X.data(), b.BSEFF.data(), velocity,
-                              b.QSAND.data(), b.MLT.data(), b.DSAND.data(), b.DMUD.data(),
-                              b.DRY.data(), b.DEPTH.data(), faces);
+        return screen_bed_part(b.view(velocity), lo, hi, faces);
     };
     auto update_part = [](Bed& b, int32_t lo, int32_t hi, BedScratch faces) {
-        bed_update_part(b.nx, lo, hi, b.NEWZB.data(), b.HARD.data(), b.FSAND.data(), b.DSAND.data(),
-                        b.DMUD.data(), b.PMUD.data(), b.DRY.data(), faces);
+        bed_update_part(b.view(0.0f), lo, hi, faces);
     };
     Bed other_scratch(nx);
     const BedScratch other = other_scratch.faces();
@@ -492,10 +491,7 @@ TEST(BedUpdate, VectorCheckGivesTheScalarBits) {
                 Bed lanes = base;
                 Bed scalar = base;
                 auto check = [&](Bed& b) {
-                    return check_bed_part(nx, seg[0], seg[1], b.rhod, b.deltat, b.X.data(),
-                                          b.BSEFF.data(), velocity, b.QSAND.data(), b.MLT.data(),
-                                          b.DSAND.data(), b.DMUD.data(), b.DRY.data(),
-                                          b.DEPTH.data(), b.faces());
+                    return screen_bed_part(b.view(velocity), seg[0], seg[1], b.faces());
                 };
                 const BedPartCheck v = check(lanes);
                 set_sweep_path(SweepPath::scalar);

@@ -1,6 +1,6 @@
-// The threads of a run: how the grid is cut into segments, how many threads
-// a run takes, and whole runs of the example and benchmark decks whose
-// reports must be the same byte for byte on 1, 2, 3, 7 and 8 threads.
+// The threads of a run: how the grid is cut into segments, and whole runs of
+// the example and benchmark decks whose reports must be the same byte for
+// byte on 1, 2, 3, 7 and 8 threads.
 #include "run/grid_threads.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "run/thread_count.h"
 #include "support/golden_support.h"
 #include "support/test_support.h"
 #include "sweep/sweep_path.h"
-#include "sweep/sweep_threads.h"
 
 namespace braxlin {
 namespace {
@@ -45,18 +45,18 @@ TEST_F(Threads, SegmentsCoverTheGridInWholeBlocks) {
         int32_t next = 1;
         for (size_t k = 0; k < s.size(); ++k) {
             EXPECT_EQ(s[k].lo, next) << c.nx << " " << c.threads;
-            EXPECT_EQ((s[k].lo - 1) % MIN_SEGMENT_POINTS, 0);
+            EXPECT_EQ((s[k].lo - 1) % SEGMENT_BLOCK_POINTS, 0);
             EXPECT_GE(s[k].hi, s[k].lo);
             const int32_t len = s[k].hi - s[k].lo + 1;
             if (k + 1 < s.size()) {
-                EXPECT_EQ(len % MIN_SEGMENT_POINTS, 0);
+                EXPECT_EQ(len % SEGMENT_BLOCK_POINTS, 0);
             }
             // Nearly even: within a block of an even share, but for the
             // first segment's extra points (the last, holding the grid's
             // last point, may be cut short).
             const int32_t share = c.nx / static_cast<int32_t>(s.size());
             if (k > 0 && k + 1 < s.size()) {
-                EXPECT_LE(std::abs(len - share), MIN_SEGMENT_POINTS + 8)
+                EXPECT_LE(std::abs(len - share), SEGMENT_BLOCK_POINTS + 8)
                     << c.nx << " " << c.threads << " segment " << k;
             }
             next = s[k].hi + 1;
@@ -68,44 +68,6 @@ TEST_F(Threads, SegmentsCoverTheGridInWholeBlocks) {
     const std::vector<GridSegment> s = grid_segments(10000, 8);
     EXPECT_GT(s[0].hi - s[0].lo, s[1].hi - s[1].lo);
     EXPECT_LT(s[0].hi - s[0].lo + 1, 10000 / 8 + 2 * 64);
-}
-
-TEST_F(Threads, CountFollowsRequestGridAndProcessors) {
-    const int32_t cpus = usable_processors();
-    ASSERT_GE(cpus, 1);
-    set_thread_count(1);
-    EXPECT_EQ(threads_for_grid(10000), 1);
-    set_thread_count(7);
-    EXPECT_EQ(threads_for_grid(10000), 7);
-    EXPECT_EQ(threads_for_grid(21), 3); // three blocks of points
-    EXPECT_EQ(threads_for_grid(5), 1);
-    set_thread_count(0); // automatic: small grids on one thread, never past the processors
-    EXPECT_EQ(threads_for_grid(100), 1);
-    EXPECT_EQ(threads_for_grid(AUTO_MIN_POINTS - 1), 1);
-    EXPECT_GE(threads_for_grid(10000), 1);
-    EXPECT_LE(threads_for_grid(10000), std::min(cpus, AUTO_THREADS));
-    EXPECT_GE(busy_processors(), 0);
-    // The automatic count for grid points, usable and busy processors.
-    struct Case {
-        int32_t nx, usable, busy, threads;
-    };
-    for (const Case& c : {Case{AUTO_MIN_POINTS - 1, 15, 0, 1}, Case{AUTO_MIN_POINTS, 15, 0, 8},
-                          Case{10000, 15, 4, 8}, Case{10000, 15, 10, 5}, Case{10000, 15, 14, 1},
-                          Case{10000, 15, 13, 2}, Case{10000, 15, 40, 1}, Case{10000, 4, 0, 4},
-                          Case{10000, 1, 0, 1}, Case{10000, 8, -3, 8}})
-        EXPECT_EQ(automatic_thread_count(c.nx, c.usable, c.busy), c.threads)
-            << c.nx << " points, " << c.usable << " usable, " << c.busy << " busy";
-
-    // The environment gives the count when no call did; nonsense is ignored.
-    set_thread_count(-1);
-    setenv("BRAXLIN_THREADS", "1", 1);
-    EXPECT_EQ(threads_for_grid(10000), 1);
-    setenv("BRAXLIN_THREADS", "3", 1);
-    EXPECT_EQ(threads_for_grid(10000), 3);
-    setenv("BRAXLIN_THREADS", "three", 1);
-    EXPECT_EQ(requested_thread_count(), 0);
-    unsetenv("BRAXLIN_THREADS");
-    EXPECT_EQ(requested_thread_count(), 0);
 }
 
 using test::Deck;

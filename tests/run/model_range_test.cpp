@@ -18,10 +18,10 @@
 #include "bed/bed_slope.h"
 #include "bed/bed_stability.h"
 #include "bed/bed_update.h"
+#include "run/thread_count.h"
 #include "support/simulation_fixture.h"
 #include "support/test_support.h"
 #include "sweep/sweep_path.h"
-#include "sweep/sweep_threads.h"
 
 namespace braxlin {
 namespace {
@@ -77,8 +77,10 @@ void run_tide(test::SweepBench& b, SweepPath path, RunTotals& tot) {
         bed_slope(b.nx, ps.NEWZB, ps.X, ps.SLOPE, b.st.flood);
         sweep_step(b.nx, b.sc, b.st, ps, *b.sw, true);
 
-        const BedStepCheck check = check_bed_step(b.nx, rhod, deltat, ps.X, ps.BSEFF, f.velocity,
-                                                  ps.QSAND, ps.MLT, b.sw->regime, ps.DEPTH);
+        const BedView bed{b.nx,     rhod,     deltat,  f.velocity, ps.X,         ps.BSEFF,
+                          ps.HARD,  ps.QSAND, ps.MLT,  ps.DEPTH,   b.sw->regime, ps.NEWZB,
+                          ps.FSAND, ps.DSAND, ps.DMUD, ps.PMUD};
+        const BedStepCheck check = first_unsound_point(bed);
         ASSERT_EQ(check.point, 0) << "step " << k << ": " << check.value;
 
         std::vector<double> before(b.nx + 1);
@@ -87,9 +89,7 @@ void run_tide(test::SweepBench& b, SweepPath path, RunTotals& tot) {
         for (int32_t j = 2; j < b.nx; ++j)
             before[j] = static_cast<double>(ps.DSAND[j]) + ps.DMUD[j];
         const float out =
-            bed_update(b.nx, rhod, deltat, ps.X, ps.BSEFF, f.velocity, ps.NEWZB, ps.HARD, ps.FSAND,
-                       ps.QSAND, ps.MLT, ps.DSAND, ps.DMUD, ps.PMUD, b.sw->regime, ps.DEPTH,
-                       BedScratch{s, s + b.nx + 1, s + 2 * (b.nx + 1), s + 3 * (b.nx + 1)});
+            bed_update(bed, BedScratch{s, s + b.nx + 1, s + 2 * (b.nx + 1), s + 3 * (b.nx + 1)});
 
         bool dry = false;
         bool cut = false;

@@ -1,8 +1,6 @@
-// How many threads sweep one run. The grid is cut into segments, one per
-// thread; each thread computes its segment's local pass, bed slope and bed
-// update, and only the carried loads pass from segment to segment, in the
-// direction of the current. The carry recurrence runs in the same order as
-// on one thread, so every result is the same for any number of threads.
+// How many threads work the grid of one run: the request, the processors
+// this process may use and those other work keeps busy, and the grid size.
+// The threads themselves are run/grid_threads.
 #pragma once
 
 #include <cstdint>
@@ -34,11 +32,6 @@ int32_t usable_processors();
 inline constexpr int32_t AUTO_MIN_POINTS = 1000;
 inline constexpr int32_t AUTO_THREADS = 8;
 
-// Segments are whole blocks of this many points (the last may be shorter):
-// the vector path computes eight points at a time and never writes past a
-// segment that ends on a block.
-inline constexpr int32_t MIN_SEGMENT_POINTS = 8;
-
 // Upper bound on the threads of one run.
 inline constexpr int32_t MAX_THREADS = 64;
 
@@ -56,7 +49,7 @@ int32_t busy_processors();
 // already full ran many times slower than on one).
 int32_t automatic_thread_count(int32_t nx, int32_t usable, int32_t busy);
 
-// The threads that sweep a grid of nx points: the requested count limited
+// The threads that work a grid of nx points: the requested count limited
 // by the segments the grid holds, or the automatic count for the usable
 // processors and those other work keeps busy.
 int32_t threads_for_grid(int32_t nx);

@@ -1,7 +1,7 @@
 // The thread count of a run: the request (set_thread_count or the
 // BRAXLIN_THREADS environment variable), the processors the process may use,
 // those other work keeps busy, and the grid size.
-#include "sweep/sweep_threads.h"
+#include "run/thread_count.h"
 
 #include <sched.h>
 
@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "model/messages.h"
+#include "step/time_step.h"
 
 namespace braxlin {
 
@@ -80,7 +81,7 @@ int32_t threads_for_grid(int32_t nx) {
     int32_t n = 0;
     if (requested > 0) {
         n = requested;
-        const int32_t segments = (nx + MIN_SEGMENT_POINTS - 1) / MIN_SEGMENT_POINTS;
+        const int32_t segments = (nx + SEGMENT_BLOCK_POINTS - 1) / SEGMENT_BLOCK_POINTS;
         if (n > segments) n = segments;
     } else {
         n = automatic_thread_count(nx, usable_processors(), busy_processors());

@@ -5,6 +5,7 @@
 #include "report/netcdf_output.h"
 
 #include "common/run_stop.h"
+#include "model/messages.h"
 
 #ifdef BRAXLIN_HAVE_NETCDF
 

@@ -11,10 +11,10 @@
 #include "common/run_stop.h"
 #include "common/text_file.h"
 #include "forcing/time_series_file.h"
+#include "run/thread_count.h"
 #include "run/time_loop.h"
 #include "support/simulation_fixture.h"
 #include "support/test_support.h"
-#include "sweep/sweep_threads.h"
 
 namespace braxlin {
 namespace {

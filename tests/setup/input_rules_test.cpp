@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "deck/deck_check.h"
 #include "support/test_support.h"
 
 namespace braxlin {
@@ -69,6 +71,17 @@ test::ProgramResult run_deck(const Deck& d, const std::string& days = "1") {
     write_file("d.inp", deck_text(d));
     if (!d.series.empty()) write_file("s.tss", d.series);
     return run_in_process("d\n" + days + "\n");
+}
+
+// The checker, on the deck the run refused, lists the run's line among its
+// findings: both apply the same rules to the same values.
+void expect_checker_finds(const std::string& line) {
+    const DeckCheckResult check = check_deck("d.inp");
+    std::vector<std::string> texts;
+    for (const DeckFinding& f : check.findings)
+        texts.push_back(finding_text(f));
+    EXPECT_NE(std::find(texts.begin(), texts.end(), line), texts.end())
+        << "braxlin-check does not list [" << line << "]";
 }
 
 TEST(InputRules, RefusedValuesStopTheRunBeforeItsFirstStep) {
@@ -179,6 +192,9 @@ TEST(InputRules, RefusedValuesStopTheRunBeforeItsFirstStep) {
         EXPECT_EQ(r.err, c.message + "\n");
         // Refused before the time loop: no block was written.
         EXPECT_EQ(read_file("d.out").find("MODEL TIME"), std::string::npos);
+        // A time step longer than the run is refused for the run's length,
+        // which the checker does not know.
+        if (c.message.find("for a run of") == std::string::npos) expect_checker_finds(c.message);
     }
 }
 
@@ -272,6 +288,7 @@ TEST(InputRules, CeilingsTakeTheirEdgeAndRefuseJustBeyond) {
         const test::ProgramResult past = run_deck(c.beyond, "0");
         EXPECT_EQ(past.status, 1);
         EXPECT_EQ(past.err, c.message + "\n");
+        expect_checker_finds(c.message);
     }
 }
 

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <unistd.h>
 
+#include "model/model_clock.h"
+
 namespace braxlin {
 
 namespace {
@@ -103,11 +105,13 @@ void progress_end(Progress& p) {
 }
 
 std::string progress_line(int32_t k, int32_t nsteps, float deltat, double elapsed) {
-    const double total = nsteps > 0 ? static_cast<double>(nsteps) : 1.0;
-    const double done = std::clamp(static_cast<double>(k), 0.0, total);
+    const int32_t total_steps = nsteps > 0 ? nsteps : 1;
+    const int32_t done_steps = std::clamp(k, 0, total_steps);
+    const double total = static_cast<double>(total_steps);
+    const double done = static_cast<double>(done_steps);
     const double percent = 100.0 * done / total;
-    const double day = done * static_cast<double>(deltat) / 86400.0;
-    const double days = total * static_cast<double>(deltat) / 86400.0;
+    const double day = model_time(done_steps, deltat) / 86400.0;
+    const double days = model_time(total_steps, deltat) / 86400.0;
     char buf[160];
     int n = std::snprintf(buf, sizeof buf, "%5.1f %%  day %.2f of %.2f", percent, day, days);
     std::string line(buf, static_cast<size_t>(std::max(n, 0)));

@@ -278,7 +278,8 @@ void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState
 
     // The outputs, in the order they are served: the balance sums a step's
     // flux before anything shows it, the report's lines come before those
-    // of an extra output.
+    // of an extra output. A series file the set-up opened for writing (the
+    // analytic-and-written mode) receives the forcing of every step.
     SedimentBalance balance;
     TextReport text(*out.report);
     WrittenSeries written(series_file);

@@ -39,7 +39,7 @@ void read_pass(InputFile& file, int32_t pass) {
             }
         }
     } catch (const RunStop& stop) {
-        require(stop.message.rfind("read error in ", 0) == 0, "a free-format stop is a read error");
+        require(stop.kind == READ_ERROR_STOP, "a free-format stop is a read error");
     }
 }
 

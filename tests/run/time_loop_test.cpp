@@ -11,6 +11,7 @@
 #include "common/run_stop.h"
 #include "common/text_file.h"
 #include "forcing/time_series_file.h"
+#include "model/messages.h"
 #include "run/thread_count.h"
 #include "run/time_loop.h"
 #include "support/simulation_fixture.h"
@@ -37,7 +38,7 @@ TEST(SimTimeLoop, NumberOfSteps) {
             number_of_steps(2147483647, deltat);
             ADD_FAILURE() << "no stop for deltat " << deltat;
         } catch (const RunStop& stop) {
-            EXPECT_NE(stop.message.find("number of time steps"), std::string::npos);
+            EXPECT_EQ(stop.kind, StopKind::steps_too_many) << stop.message;
         }
     }
     EXPECT_THROW(number_of_steps(24856, 1.0f), RunStop);

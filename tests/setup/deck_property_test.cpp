@@ -24,6 +24,7 @@
 #include "common/run_stop.h"
 #include "common/text_file.h"
 #include "deck/keyword_table.h"
+#include "model/messages.h"
 #include "model/run_recorder.h"
 #include "run/time_loop.h"
 #include "setup/parameter_set.h"
@@ -289,7 +290,7 @@ std::string run_generated(const GeneratedDeck& d, bool& refused) {
         // A run whose bed becomes unstable (a long step under strong
         // forcing) stops itself in the time loop: a sound outcome, checked
         // up to that step.
-        if (stop.message.rfind("unstable bed at model time ", 0) == 0) {
+        if (stop.kind == StopKind::unstable_bed) {
             close_output(report);
             close_output(series_file.out);
             close_input(series_file.in);

@@ -34,21 +34,25 @@ BedStepCheck first_unsound_point_part(const BedView& bed, int32_t lo, int32_t hi
     // The first unsound point and its value.
     for (int32_t j = from; j <= to; ++j) {
         if ((REGIME[j] & POINT_DRY) != 0) continue;
-        const FaceTransport a = face_transport(faces, j);
-        const FaceTransport b = face_transport(faces, j - 1);
-        const PointLimits l = point_limits(j, ahead, rhod, deltat, X, BSEFF, faces, a, b);
-        if (l.change_ok != 0 && l.courant_ok != 0) continue;
+        const FaceTransport ahead_face = face_transport(faces, j);
+        const FaceTransport behind_face = face_transport(faces, j - 1);
+        const PointLimits limits =
+            point_limits(j, ahead, rhod, deltat, X, BSEFF, faces, ahead_face, behind_face);
+        if (limits.change_ok != 0 && limits.courant_ok != 0) continue;
         const float dx = X[j + ahead] - X[j + ahead - 1];
-        const float h = DEPTH[j];
+        const float depth = DEPTH[j];
         check.point = j;
-        if (l.change_ok == 0) {
-            const float w = (dx * rhod) * BSEFF[j];
-            const float h_ref = h > SEDIMENT_DEPTH ? h : SEDIMENT_DEPTH;
-            check.value = std::fabs(((a.sand + a.mud) - (b.sand + b.mud)) * deltat / w) / h_ref;
+        if (limits.change_ok == 0) {
+            const float mass = (dx * rhod) * BSEFF[j];
+            const float h_ref = depth > SEDIMENT_DEPTH ? depth : SEDIMENT_DEPTH;
+            check.value = std::fabs(((ahead_face.sand + ahead_face.mud) -
+                                     (behind_face.sand + behind_face.mud)) *
+                                    deltat / mass) /
+                          h_ref;
         } else {
             check.courant = true;
             const float load = std::fabs(QSAND[j] + MLT[j]);
-            check.value = LOAD_VELOCITY_POWER * load * deltat / (rhod * BSEFF[j] * h * dx);
+            check.value = LOAD_VELOCITY_POWER * load * deltat / (rhod * BSEFF[j] * depth * dx);
         }
         return check;
     }

@@ -63,17 +63,18 @@ check_points(int32_t from, int32_t to, float rhod, float deltat, int32_t hi, con
     int32_t unsound = 0;
     for (int32_t j = from; j <= to; ++j) {
         const int32_t i = j - from;
-        const FaceTransport a = face_transport(faces, j);
-        const FaceTransport b = face_transport(faces, j - 1);
-        const float w = interval_mass(X, BSEFF, rhod, hi, j);
-        const float e = DSAND[j] - ((a.sand - b.sand) * deltat) / w;
-        const float f = DMUD[j] - ((a.mud - b.mud) * deltat) / w;
-        sand_after[i] = e;
-        mud_after[i] = f;
-        out |= static_cast<int32_t>(e < 0.0f) | static_cast<int32_t>(f < 0.0f);
+        const FaceTransport ahead = face_transport(faces, j);
+        const FaceTransport behind = face_transport(faces, j - 1);
+        const float mass = interval_mass(X, BSEFF, rhod, hi, j);
+        const float sand = DSAND[j] - ((ahead.sand - behind.sand) * deltat) / mass;
+        const float mud = DMUD[j] - ((ahead.mud - behind.mud) * deltat) / mass;
+        sand_after[i] = sand;
+        mud_after[i] = mud;
+        out |= static_cast<int32_t>(sand < 0.0f) | static_cast<int32_t>(mud < 0.0f);
         const int32_t wet = static_cast<int32_t>((faces.REGIME[j] & POINT_DRY) == 0);
-        const PointLimits l = point_limits(j, hi, rhod, deltat, X, BSEFF, faces, a, b);
-        unsound |= wet & (1 - (l.change_ok & l.courant_ok));
+        const PointLimits limits =
+            point_limits(j, hi, rhod, deltat, X, BSEFF, faces, ahead, behind);
+        unsound |= wet & (1 - (limits.change_ok & limits.courant_ok));
     }
     BedPartCheck c;
     c.runs_out = out != 0;
@@ -96,19 +97,19 @@ void update_interior(int32_t from, int32_t to, const uint8_t* REGIME,
     for (int32_t j = from; j <= to; ++j) {
         const int32_t i = j - from;
         const bool wet = (REGIME[j] & POINT_DRY) == 0;
-        const float e = sand_after[i];
-        const float f = mud_after[i];
+        const float sand = sand_after[i];
+        const float mud = mud_after[i];
         FSAND[j] = 0.0f;
-        DSAND[j] = e;
-        DMUD[j] = f;
+        DSAND[j] = sand;
+        DMUD[j] = mud;
 
         // Both arrays are read and written at every point, so that the loop
         // holds no conditional store and runs on vector lanes.
-        const float newzb = (HARD[j] - e) - f;
+        const float newzb = (HARD[j] - sand) - mud;
         const float old_newzb = NEWZB[j];
         NEWZB[j] = pick(wet, newzb, old_newzb);
-        const float total = e + f;
-        const float fraction = std::fabs(f / total);
+        const float total = sand + mud;
+        const float fraction = std::fabs(mud / total);
         const float old_pmud = PMUD[j];
         PMUD[j] = pick(wet, keep_if(total > EMPTY_COLUMN, fraction), old_pmud);
     }
@@ -148,48 +149,48 @@ float update_limited_from(const BedView& bed, int32_t first, const FaceInputs& f
     FaceTransport carried = flood ? face_transport(faces, first - 1) : face_transport(faces, first);
     const FaceTransport entering = carried; // the face the load enters by
     for (int32_t j = first;; j += dir) {
-        FaceTransport a = flood ? face_transport(faces, j) : carried;
-        FaceTransport b = flood ? carried : face_transport(faces, j - 1);
+        FaceTransport ahead = flood ? face_transport(faces, j) : carried;
+        FaceTransport behind = flood ? carried : face_transport(faces, j - 1);
         FSAND[j] = 0.0f;
         if ((faces.REGIME[j] & POINT_DRY) == 0) {
-            const float w = interval_mass(X, BSEFF, rhod, hi, j);
+            const float mass = interval_mass(X, BSEFF, rhod, hi, j);
             const float dsand = DSAND[j];
-            float e = dsand - ((a.sand - b.sand) * deltat) / w;
-            if (e < 0.0f) {
-                FSAND[j] = e / (e - dsand);
+            float sand = dsand - ((ahead.sand - behind.sand) * deltat) / mass;
+            if (sand < 0.0f) {
+                FSAND[j] = sand / (sand - dsand);
                 // The layer gives what it held: the leaving transport is the
                 // arriving one plus the whole layer over the step.
-                const float held = (dsand * w) / deltat;
+                const float held = (dsand * mass) / deltat;
                 if (flood)
-                    a.sand = b.sand + held;
+                    ahead.sand = behind.sand + held;
                 else
-                    b.sand = a.sand - held;
-                e = 0.0f;
+                    behind.sand = ahead.sand - held;
+                sand = 0.0f;
             }
-            float f = DMUD[j] - ((a.mud - b.mud) * deltat) / w;
-            if (f < 0.0f) {
-                const float held = (DMUD[j] * w) / deltat;
+            float mud = DMUD[j] - ((ahead.mud - behind.mud) * deltat) / mass;
+            if (mud < 0.0f) {
+                const float held = (DMUD[j] * mass) / deltat;
                 if (flood)
-                    a.mud = b.mud + held;
+                    ahead.mud = behind.mud + held;
                 else
-                    b.mud = a.mud - held;
-                f = 0.0f;
+                    behind.mud = ahead.mud - held;
+                mud = 0.0f;
             }
-            DSAND[j] = e;
-            DMUD[j] = f;
-            NEWZB[j] = (HARD[j] - e) - f;
-            const float total = e + f;
-            PMUD[j] = total > EMPTY_COLUMN ? std::fabs(f / total) : 0.0f;
+            DSAND[j] = sand;
+            DMUD[j] = mud;
+            NEWZB[j] = (HARD[j] - sand) - mud;
+            const float total = sand + mud;
+            PMUD[j] = total > EMPTY_COLUMN ? std::fabs(mud / total) : 0.0f;
         }
-        carried = flood ? a : b;
+        carried = flood ? ahead : behind;
         if (j == last) break;
     }
     // Flood: out through the (cut) face ahead of nx-1, in through the face
     // behind `first`; otherwise in through the face ahead of `first`, out
     // through the cut face (1, 2).
-    const FaceTransport& ahead = flood ? carried : entering;
-    const FaceTransport& behind = flood ? entering : carried;
-    return (ahead.sand + ahead.mud) - (behind.sand + behind.mud);
+    const FaceTransport& out_face = flood ? carried : entering;
+    const FaceTransport& in_face = flood ? entering : carried;
+    return (out_face.sand + out_face.mud) - (in_face.sand + in_face.mud);
 }
 
 } // namespace

@@ -16,30 +16,31 @@ void scalar_local(int32_t lo, int32_t hi, const StreamConstants& stream, const S
     for (int32_t i = lo; i <= hi; ++i) {
         const PointInputs<float> in{ps.NEWZB[i], ps.BS[i],    st.r[i],  ps.PMUD[i],
                                     ps.SLOPE[i], ps.FSAND[i], st.dx[i], i == st.inflow};
-        const LocalPoint<float> p = local_pass_at(stream, st, in, true, true);
-        ps.DEPTH[i] = p.flow.h;
+        const LocalPoint<float> point = local_pass_at(stream, st, in, true, true);
+        ps.DEPTH[i] = point.flow.h;
         ps.R[i] = st.r[i];
-        ps.UM[i] = p.flow.um;
-        ps.FI[i] = p.flow.fi;
-        ps.BSEFF[i] = p.flow.bseff;
-        ps.UMAX[i] = p.flow.umax;
-        ps.UME[i] = p.flow.ume;
-        ps.USTAR[i] = p.flow.ustar;
-        sw.regime[i] = p.flow.dry ? POINT_DRY : (p.flow.shallow ? POINT_SHALLOW : POINT_DEEP);
-        ps.SLTEQ[i] = p.sand.slteq;
-        sw.ucr[i] = p.sand.ucr;
+        ps.UM[i] = point.flow.um;
+        ps.FI[i] = point.flow.fi;
+        ps.BSEFF[i] = point.flow.bseff;
+        ps.UMAX[i] = point.flow.umax;
+        ps.UME[i] = point.flow.ume;
+        ps.USTAR[i] = point.flow.ustar;
+        sw.regime[i] =
+            point.flow.dry ? POINT_DRY : (point.flow.shallow ? POINT_SHALLOW : POINT_DEEP);
+        ps.SLTEQ[i] = point.sand.slteq;
+        sw.ucr[i] = point.sand.ucr;
         if (stream.mud_on) {
-            ps.MLTEQ[i] = p.mud.mlteq;
-            ps.CMUDE[i] = p.mud.cmude;
+            ps.MLTEQ[i] = point.mud.mlteq;
+            ps.CMUDE[i] = point.mud.cmude;
         }
-        const CarryAt<float> c = carry_factors_at<ReferenceCarry>(stream, p);
-        sw.be[i] = c.be;
-        sw.b_keep[i] = c.b_keep;
-        sw.b_add[i] = c.b_add;
-        sw.s_one[i] = c.s_one;
-        sw.s_two[i] = c.s_two;
-        sw.m_one[i] = c.m_one;
-        sw.m_two[i] = c.m_two;
+        const CarryAt<float> factors = carry_factors_at<ReferenceCarry>(stream, point);
+        sw.be[i] = factors.be;
+        sw.b_keep[i] = factors.b_keep;
+        sw.b_add[i] = factors.b_add;
+        sw.s_one[i] = factors.s_one;
+        sw.s_two[i] = factors.s_two;
+        sw.m_one[i] = factors.m_one;
+        sw.m_two[i] = factors.m_two;
     }
 }
 

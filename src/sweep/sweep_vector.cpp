@@ -87,47 +87,47 @@ inline void local_block(int32_t i, int32_t nx, const StreamConstants& stream, co
     // The angle is kept at the two end points in every step: the next
     // step's inflow point falls back on it in slack water.
     const bool angle = Reporting || i == 1 || (i <= nx && nx <= i + N - 1);
-    const V r = load_lane(tag, &st.r[i]);
+    const V turbulence = load_lane(tag, &st.r[i]);
     const PointInputs<V> in{
-        load_lane(tag, &ps.NEWZB[i]), load_lane(tag, &ps.BS[i]),     r,
+        load_lane(tag, &ps.NEWZB[i]), load_lane(tag, &ps.BS[i]),     turbulence,
         load_lane(tag, &ps.PMUD[i]),  load_lane(tag, &ps.SLOPE[i]),  load_lane(tag, &ps.FSAND[i]),
         load_lane(tag, &st.dx[i]),    inflow_mask(tag, i, st.inflow)};
-    const LocalPoint<V> p = local_pass_at(stream, st, in, angle, Reporting);
-    const FlowAtPoint<V>& f = p.flow;
-    const SandAtPoint<V>& s = p.sand;
+    const LocalPoint<V> point = local_pass_at(stream, st, in, angle, Reporting);
+    const FlowAtPoint<V>& flow = point.flow;
+    const SandAtPoint<V>& sand = point.sand;
 
-    store_lane(&ps.DEPTH[i], f.h);
-    store_lane(&ps.BSEFF[i], f.bseff);
-    store_lane(&ps.SLTEQ[i], s.slteq);
-    const CarryAt<V> c = carry_factors_at<FusedCarry>(stream, p);
+    store_lane(&ps.DEPTH[i], flow.h);
+    store_lane(&ps.BSEFF[i], flow.bseff);
+    store_lane(&ps.SLTEQ[i], sand.slteq);
+    const CarryAt<V> factors = carry_factors_at<FusedCarry>(stream, point);
     // The carry pass reads the equilibrium bed load only at the inflow
     // point, where it enters.
-    if (st.inflow >= i && st.inflow < i + N) store_lane(&sw.be[i], c.be);
-    store_lane(&sw.b_keep[i], c.b_keep);
-    store_lane(&sw.b_add[i], c.b_add);
-    store_lane(&sw.s_one[i], c.s_one);
-    store_lane(&sw.s_two[i], c.s_two);
+    if (st.inflow >= i && st.inflow < i + N) store_lane(&sw.be[i], factors.be);
+    store_lane(&sw.b_keep[i], factors.b_keep);
+    store_lane(&sw.b_add[i], factors.b_add);
+    store_lane(&sw.s_one[i], factors.s_one);
+    store_lane(&sw.s_two[i], factors.s_two);
     if (stream.mud_on) {
-        store_lane(&sw.m_one[i], c.m_one);
-        store_lane(&sw.m_two[i], c.m_two);
-        store_lane(&ps.MLTEQ[i], p.mud.mlteq);
-        if (Reporting) store_lane(&ps.CMUDE[i], p.mud.cmude);
+        store_lane(&sw.m_one[i], factors.m_one);
+        store_lane(&sw.m_two[i], factors.m_two);
+        store_lane(&ps.MLTEQ[i], point.mud.mlteq);
+        if (Reporting) store_lane(&ps.CMUDE[i], point.mud.cmude);
     }
-    if (angle) store_lane(&ps.FI[i], f.fi);
+    if (angle) store_lane(&ps.FI[i], flow.fi);
     if (Reporting) {
-        store_lane(&ps.R[i], r);
-        store_lane(&ps.UM[i], f.um);
-        store_lane(&ps.UMAX[i], f.umax);
-        store_lane(&ps.UME[i], f.ume);
-        store_lane(&ps.USTAR[i], f.ustar);
-        store_lane(&sw.ucr[i], s.ucr);
+        store_lane(&ps.R[i], turbulence);
+        store_lane(&ps.UM[i], flow.um);
+        store_lane(&ps.UMAX[i], flow.umax);
+        store_lane(&ps.UME[i], flow.ume);
+        store_lane(&ps.USTAR[i], flow.ustar);
+        store_lane(&sw.ucr[i], sand.ucr);
     }
     // The regimes, eight points at a time: each point's bit of the masks
     // spread to its byte (POINT_DRY where dry, else POINT_SHALLOW where
     // shallow, else POINT_DEEP, which is 0); a block wholly deep is zeros.
     static_assert(POINT_DEEP == 0);
-    const uint64_t dry = static_cast<uint64_t>(bits(f.dry));
-    const uint64_t shallow = static_cast<uint64_t>(bits(f.shallow)) & ~dry;
+    const uint64_t dry = static_cast<uint64_t>(bits(flow.dry));
+    const uint64_t shallow = static_cast<uint64_t>(bits(flow.shallow)) & ~dry;
     constexpr uint64_t BYTE_ONES = 0x0101010101010101ull;
     if ((dry | shallow) == 0) {
         std::memset(&sw.regime[i], POINT_DEEP, N);

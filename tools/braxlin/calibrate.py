@@ -35,7 +35,7 @@ from . import member_run
 from ._files import whole_file
 from .deck import deck_text, real_text, write_deck
 from .measured import METRICS
-from .study import (DEFAULT_RETRIES, Progress, cluster_log, dask_client, member_folder,
+from .study import (DEFAULT_RETRIES, Progress, dask_client, member_folder,
                     member_scores, submit_member, task_result, usable_cores)
 from .study_file import Member, Study, StudyError, _place, _read_text, make_member
 
@@ -271,7 +271,7 @@ def run_calibration(study: Study, cal: Calibration, braxlin: str, scheduler: str
         progress.show(final=True)
         return ostudy
     n = workers or min(usable_cores(), cal.trials)
-    with dask_client(scheduler, n, retries, dashboard, cluster_log(study)) as (client, count):
+    with dask_client(scheduler, n, retries, dashboard) as (client, count):
         inflight: dict = {}
         try:
             def launch(number: int, trial_id: int, params: dict) -> None:

@@ -18,6 +18,8 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
+import threading
 import time
 
 RECORD = "member.json"
@@ -83,6 +85,65 @@ def _die_with_parent() -> None:
         pass
 
 
+class _Models:
+    """The models under way in this process (the embedded cluster's workers
+    are threads of the driver), so that an interrupted study can end them at
+    once."""
+
+    def __init__(self):
+        self.running: set = set()
+        self.lock = threading.Lock()
+        self.stopping = False
+
+
+MODELS = _Models()
+
+
+def _models():
+    """The registry of this process's models. Looked up by the module's
+    name, so that a copy of this code sent to a worker by value carries no
+    lock of its own; a worker without the package keeps none."""
+    module = sys.modules.get("braxlin.member_run")
+    return getattr(module, "MODELS", None)
+
+
+def _run_model(command: list[str], cwd: str, answers: str, env: dict):
+    models = _models()
+    popen = dict(cwd=cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                 text=True, errors="replace", env=env, preexec_fn=_die_with_parent)
+    if models is None:
+        process = subprocess.Popen(command, **popen)
+    else:
+        with models.lock:
+            if models.stopping:
+                raise RuntimeError("the study is stopping")
+            process = subprocess.Popen(command, **popen)
+            models.running.add(process)
+    try:
+        stdout, stderr = process.communicate(answers)
+    finally:
+        if models is not None:
+            with models.lock:
+                models.running.discard(process)
+    return subprocess.CompletedProcess(command, process.returncode, stdout, stderr)
+
+
+def stop_models() -> None:
+    """Ends the models under way in this process and refuses new ones."""
+    with MODELS.lock:
+        MODELS.stopping = True
+        for process in MODELS.running:
+            try:
+                process.kill()
+            except OSError:
+                pass
+
+
+def allow_models() -> None:
+    with MODELS.lock:
+        MODELS.stopping = False
+
+
 def stop_message(stderr: str, status: int) -> str:
     lines = [ln.strip() for ln in stderr.splitlines() if ln.strip()]
     return lines[-1] if lines else f"the model stopped with exit status {status}"
@@ -92,7 +153,9 @@ def run_member(job: dict) -> dict:
     """Runs one member; job holds name, folder, deck_name, deck_text,
     series (path or None), series_name, days, braxlin, hash, settings, and
     netcdf (the name of the program's NetCDF file to record, or None) with
-    netcdf_every (its interval in seconds, or None for the report's times).
+    netcdf_every (its interval in seconds, or None for the report's times)
+    and netcdf_required (whether a program that cannot write it fails the
+    member, or runs it without the file).
     Returns its record. Raises RuntimeError when the model did not end with
     exit status 0 or 1 (the task is then tried again)."""
     folder = job["folder"]
@@ -127,8 +190,7 @@ def run_member(job: dict) -> dict:
                 answers = ""
             else:
                 command, answers = [job["braxlin"]], f"{project}\n{job['days']}\n"
-            run = subprocess.run(command, cwd=attempt, input=answers, capture_output=True,
-                                 text=True, errors="replace", env=env, preexec_fn=_die_with_parent)
+            run = _run_model(command, attempt, answers, env)
         except OSError as e:
             return {"name": job["name"], "hash": job["hash"], "status": "error",
                     "message": f"cannot run {job['braxlin']} ({e.strerror})", "run_time": 0.0,
@@ -140,11 +202,13 @@ def run_member(job: dict) -> dict:
                 f.write(run.stderr)
         if run.returncode == 2 and job.get("netcdf"):
             # The command line was refused: the program cannot write NetCDF
-            # (built without it, or its library missing). Running again
-            # would not help.
-            return {"name": job["name"], "hash": job["hash"], "status": "error",
-                    "message": stop_message(run.stderr, run.returncode), "run_time": 0.0,
-                    "settings": job["settings"]}
+            # (built without it, or its library missing). The run goes on
+            # without the file, unless the study needs it.
+            if job.get("netcdf_required"):
+                return {"name": job["name"], "hash": job["hash"], "status": "error",
+                        "message": stop_message(run.stderr, run.returncode), "run_time": 0.0,
+                        "settings": job["settings"]}
+            return run_member(dict(job, netcdf=None))
         if run.returncode not in (0, 1):
             raise RuntimeError(f"member {job['name']}: the model ended with status "
                               f"{run.returncode}: {stop_message(run.stderr, run.returncode)}")

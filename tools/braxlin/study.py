@@ -18,7 +18,6 @@ import datetime
 import logging
 import os
 import shutil
-import signal
 import sys
 import time
 from contextlib import contextmanager
@@ -71,8 +70,9 @@ def member_job(study: Study, member: Member, braxlin: str) -> dict:
         "braxlin": braxlin,
         "hash": member.hash,
         "settings": dict(member.values),
-        "netcdf": member_netcdf(member) if study.records_netcdf else None,
+        "netcdf": member_netcdf(member),
         "netcdf_every": study.measured.netcdf_every if study.measured else None,
+        "netcdf_required": study.measured is not None,
     }
 
 
@@ -160,79 +160,65 @@ def _as_finished(futures, progress: Progress):
 
 @contextmanager
 def dask_client(scheduler: str | None = None, workers: int = 1, retries: int = DEFAULT_RETRIES,
-                dashboard: str | None = None, log_path: str | None = None):
+                dashboard: str | None = None):
     """A client of the existing cluster at the scheduler's address, or of an
-    embedded one of `workers` single-threaded worker processes on the
-    loopback address (its dashboard at `dashboard` only when asked). Yields
-    (the client, the number of workers)."""
+    embedded one: a scheduler and a worker of `workers` threads in this
+    process (its dashboard at `dashboard` only when asked). Yields (the
+    client, the number of members it runs at a time). On leaving by an
+    exception (Ctrl-C) the embedded cluster's models are ended at once."""
     import cloudpickle
     import dask
     from distributed import Client
 
-    # The workers get the member runner by value: they need no copy of this
-    # package.
-    cloudpickle.register_pickle_by_value(member_run)
     # What goes wrong with a member is in its record; the cluster's own log
     # lines (a worker lost, keys not gathered on an interrupt) would only
     # break the progress bar.
     logging.getLogger("distributed").setLevel(logging.CRITICAL)
     cluster = None
-    with dask.config.set({"distributed.scheduler.allowed-failures": max(retries, 0) + 1,
-                          "distributed.worker.daemon": False}):
+    with dask.config.set({"distributed.scheduler.allowed-failures": max(retries, 0) + 1}):
         if scheduler:
+            # The workers get the member runner by value: they need no copy
+            # of this package.
+            cloudpickle.register_pickle_by_value(member_run)
             client = Client(scheduler, timeout="30s")
-            count = max(len(client.scheduler_info().get("workers", {})), 1)
+            count = max(sum(w.get("nthreads", 1) for w in
+                            client.scheduler_info().get("workers", {}).values()), 1)
         else:
-            cluster = _local_cluster(workers, dashboard, log_path)
+            member_run.allow_models()
+            cluster = _local_cluster(workers, dashboard)
             client = Client(cluster)
             count = workers
         try:
             yield client, count
+        except BaseException:
+            if cluster is not None:
+                member_run.stop_models()
+            raise
         finally:
             client.close()
             if cluster is not None:
                 cluster.close()
+            else:
+                cloudpickle.unregister_pickle_by_value(member_run)
 
 
-def _local_cluster(workers: int, dashboard: str | None, log_path: str | None):
-    """The embedded cluster, started with the standard error of its
-    processes in the log file and with Ctrl-C ignored by them: an interrupt
-    is the driver's to handle (it cancels the members and stops the
-    cluster), and the workers' own reports of it would bury its one line."""
-    from distributed import Nanny, Scheduler, SpecCluster
+def _local_cluster(workers: int, dashboard: str | None):
+    """The embedded cluster, in this process: each member is a model run
+    in a child process, so a worker thread only waits for it, and threads
+    start at once where worker processes would take seconds. It listens on
+    no network address: the scheduler and the worker talk in memory, and
+    the status pages are on a free port of the loopback address, the
+    dashboard among them only when asked for."""
+    from distributed import Scheduler, SpecCluster, Worker
 
-    log = open(log_path or os.devnull, "ab")
-    saved = os.dup(2)
-    try:
-        previous = signal.signal(signal.SIGINT, signal.SIG_IGN)
-    except ValueError:  # not the main thread: the caller handles signals
-        previous = None
-    try:
-        sys.stderr.flush()
-        os.dup2(log.fileno(), 2)
-        # Every process listens on the loopback address only: the
-        # scheduler, the workers and their nannies, and the status pages of
-        # each on a free loopback port (a fixed one may be taken by another
-        # cluster); the dashboard only when asked for. The members run
-        # outside the workers, which need no memory limit.
-        scheduler = {"cls": Scheduler, "options": {
-            "host": "127.0.0.1", "port": 0, "dashboard": dashboard is not None,
-            "dashboard_address": dashboard or "127.0.0.1:0"}}
-        worker = {"cls": Nanny, "options": {
-            "host": "127.0.0.1", "nthreads": 1, "memory_limit": 0, "dashboard": False,
-            "dashboard_address": "127.0.0.1:0", "silence_logs": logging.CRITICAL}}
-        return SpecCluster(scheduler=scheduler, workers={i: worker for i in range(workers)},
-                           worker=worker, silence_logs=logging.CRITICAL)
-    finally:
-        os.dup2(saved, 2)
-        os.close(saved)
-        log.close()
-        if previous is not None:
-            signal.signal(signal.SIGINT, previous)
-
-
-def cluster_log(study: Study) -> str:
-    return os.path.join(study.output, f"{study.name}_cluster.log")
+    scheduler = {"cls": Scheduler, "options": {
+        "protocol": "inproc://", "dashboard": dashboard is not None,
+        "dashboard_address": dashboard or "127.0.0.1:0"}}
+    worker = {"cls": Worker, "options": {
+        "protocol": "inproc://", "nthreads": workers, "memory_limit": 0, "dashboard": False,
+        "dashboard_address": "127.0.0.1:0"}}
+    return SpecCluster(scheduler=scheduler, workers={0: worker}, worker=worker,
+                       silence_logs=logging.CRITICAL)
 
 
 def task_result(future, member: Member) -> dict:
@@ -249,9 +235,11 @@ def task_result(future, member: Member) -> dict:
 
 def run_members(study: Study, braxlin: str, scheduler: str | None = None,
                 workers: int | None = None, retries: int = DEFAULT_RETRIES,
-                progress_stream=None, dashboard: str | None = None) -> dict[str, dict]:
+                progress_stream=None, dashboard: str | None = None,
+                timings: dict | None = None) -> dict[str, dict]:
     """Runs the members not yet finished; returns the record of every
-    member by name."""
+    member by name. timings, when given, receives the seconds the cluster
+    took to start ("start") and the members to run ("runs")."""
     records: dict[str, dict] = {}
     todo: list[Member] = []
     for m in study.members:
@@ -267,8 +255,12 @@ def run_members(study: Study, braxlin: str, scheduler: str | None = None,
 
     os.makedirs(study.output, exist_ok=True)
     n = workers or min(usable_cores(), len(todo))
-    with dask_client(scheduler, n, retries, dashboard, cluster_log(study)) as (client, _):
+    timings = {} if timings is None else timings
+    started = time.monotonic()
+    with dask_client(scheduler, n, retries, dashboard) as (client, _):
         futures = {}
+        timings["start"] = time.monotonic() - started
+        started = time.monotonic()
         try:
             for m in todo:
                 futures[submit_member(client, study, m, braxlin, retries)] = m
@@ -285,6 +277,7 @@ def run_members(study: Study, braxlin: str, scheduler: str | None = None,
                     progress.failed += 1
                 progress.show()
             progress.show(final=True)
+            timings["runs"] = time.monotonic() - started
         except BaseException:
             if progress.stream is not None:
                 progress.stream.write("\n")
@@ -301,9 +294,6 @@ def submit_member(client, study: Study, member: Member, braxlin: str, retries: i
 
 # --- what is gathered ---------------------------------------------------
 
-BALANCE_KEYS = ("sedimentation", "erosion", "remains_inside", "out_in_boundaries")
-
-
 def output_names(study: Study) -> dict[str, str]:
     base = os.path.join(study.output, study.name)
     names = {"netcdf": f"{base}.nc", "csv": f"{base}_summary.csv", "bed": f"{base}_bed.png",
@@ -313,120 +303,10 @@ def output_names(study: Study) -> dict[str, str]:
     return names
 
 
-def _member_report(study: Study, member: Member, record: dict):
-    """The member's report as read, or None (no report, or one cut short
-    by a stop that cannot be read)."""
-    from .report_reader import ReportError, read_report
-
-    name = record.get("report")
-    if not name:
-        return None
-    try:
-        return read_report(os.path.join(member_folder(study, member), name))
-    except ReportError:
-        return None
-
-
-def setting_value(value):
-    """A varied setting as a coordinate value: a number, or the list as text."""
-    if isinstance(value, (list, tuple)):
-        return " ".join(str(v) for v in value)
-    return value
-
-
-def study_dataset(study: Study, records: dict[str, dict], start_date=None):
-    """The members' runs in one dataset with a member dimension (the layout
-    of a run with member in front, on the union of the times and points)."""
-    import numpy as np
-    import xarray as xr
-
-    from .dataset import COMMENT, DEFAULT_START_DATE, encoded_dataset, time_units
-
-    start = start_date or DEFAULT_START_DATE
-    parts, names, version = [], [], None
-    balance = {k: [] for k in BALANCE_KEYS}
-    for m in study.members:
-        rec = records.get(m.name, {})
-        report = _member_report(study, m, rec) if rec.get("status") in ("done", "failed") else None
-        for k in BALANCE_KEYS:
-            balance[k].append(report.balance[k] if report is not None and report.balance
-                              else np.nan)
-        if report is None:
-            continue
-        ds = encoded_dataset(report, start, command="braxlin-study")
-        version = version or report.version
-        parts.append(ds.drop_vars("I").assign_coords(member=m.name))
-        names.append(m.name)
-    all_names = [m.name for m in study.members]
-    if parts:
-        # A variable some members lack (the storm set-up line) is missing
-        # for them.
-        every = {v for ds in parts for v in ds.data_vars}
-        filled = []
-        for ds in parts:
-            for v in every - set(ds.data_vars):
-                like = next(p[v] for p in parts if v in p.data_vars)
-                shape = tuple(ds.sizes[d] for d in like.dims)
-                ds = ds.assign({v: (like.dims, np.full(shape, np.nan), like.attrs)})
-            filled.append(ds.drop_vars("member"))
-        data = xr.concat(filled, dim="member", join="outer", data_vars="all", coords="minimal",
-                         compat="override", combine_attrs="drop_conflicts", fill_value=np.nan)
-        data = data.assign_coords(member=("member", names)).reindex(member=all_names)
-        grids = [p["x"].values for p in parts]
-        if all(g.shape == grids[0].shape and np.array_equal(g, grids[0]) for g in grids):
-            data["I"] = ("x", np.arange(1, grids[0].size + 1, dtype=np.int32),
-                         {"units": "1", "long_name": "grid point number"})
-        data["time"].attrs.update({"units": time_units(start), "calendar": "standard",
-                                   "long_name": "model time", "axis": "T"})
-        data["x"].attrs.update({"units": "m", "axis": "X",
-                                "long_name": "distance along the profile from point 1"})
-    else:
-        data = xr.Dataset(coords={"member": ("member", all_names)})
-    data["member"].attrs["long_name"] = "member of the study (its folder)"
-    for k in study.varied:
-        values = [setting_value(m.values.get(k)) for m in study.members]
-        attrs = {"long_name": f"keyword {k}"}
-        if study.units.get(k) not in (None, "", "-"):
-            attrs["units"] = study.units[k]
-        data = data.assign_coords({k: ("member", values, attrs)})
-    get = lambda m, key, default: records.get(m.name, {}).get(key, default)  # noqa: E731
-    data["status"] = ("member", [get(m, "status", "error") for m in study.members],
-                      {"long_name": "done, failed (the model stopped) or error"})
-    data["message"] = ("member", [get(m, "message", "") or "" for m in study.members],
-                       {"long_name": "stop message of a failed member"})
-    data["run_time"] = ("member", np.array([get(m, "run_time", np.nan) for m in study.members],
-                                           dtype=np.float64),
-                        {"units": "s", "long_name": "wall-clock time of the member's run"})
-    labels = {"sedimentation": "above initial bed (sedimentation)",
-              "erosion": "beneath initial bed (erosion)",
-              "remains_inside": "total remains inside",
-              "out_in_boundaries": "out-in boundaries"}
-    for k in BALANCE_KEYS:
-        data[f"sediment_balance_{k}"] = ("member", np.array(balance[k], dtype=np.float64),
-                                         {"units": "m3", "long_name": labels[k]})
-    if study.measured is not None:
-        from .measured import METRIC_NAMES, METRIC_UNITS, METRICS
-
-        got = [records.get(m.name, {}).get("scores") or {} for m in study.members]
-        for k in METRICS:
-            data[k] = ("member", np.array([g.get(k, np.nan) for g in got], dtype=np.float64),
-                       {"units": METRIC_UNITS[k], "long_name": METRIC_NAMES[k]})
-    stamp = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
-    data.attrs = {
-        "Conventions": "CF-1.8",
-        "title": f"braxlin study {study.name}",
-        "source": f"braxlin, version {version}" if version else "braxlin",
-        "history": f"{stamp} braxlin-study {os.path.basename(study.path)}",
-        "comment": COMMENT,
-        "time_reference": f"{start:%Y-%m-%d %H:%M:%S}",
-    }
-    return data
-
-
-def summary_rows(study: Study, records: dict[str, dict], data) -> list[dict]:
+def summary_rows(study: Study, records: dict[str, dict], gathered) -> list[dict]:
     """One row per member: settings, status, volumes, the largest bed
-    change at the last reported time, run time."""
-    import numpy as np
+    change at the last reported time, scores, run time."""
+    from .study_gather import setting_value
 
     rows = []
     for i, m in enumerate(study.members):
@@ -435,19 +315,11 @@ def summary_rows(study: Study, records: dict[str, dict], data) -> list[dict]:
         for k in study.varied:
             row[k] = setting_value(m.values.get(k))
         row["status"] = rec.get("status", "error")
-        bal = {k: float(data[f"sediment_balance_{k}"].values[i]) for k in BALANCE_KEYS}
+        bal = {k: float(gathered.balance[k][i]) for k in gathered.balance}
         row["volume_change_m3"] = bal["remains_inside"]
         row["sedimentation_m3"] = bal["sedimentation"]
         row["erosion_m3"] = bal["erosion"]
-        change = np.nan
-        if "NEWZB" in data and rec.get("status") == "done":
-            newzb = data["NEWZB"].values[i]
-            zb = data["ZB"].values[i]
-            valid = np.flatnonzero(np.isfinite(newzb).any(axis=1))
-            if valid.size:
-                d = np.abs(newzb[valid[-1]] - zb[valid[-1]])
-                change = float(np.nanmax(d)) if np.isfinite(d).any() else np.nan
-        row["max_bed_change_m"] = change
+        row["max_bed_change_m"] = float(gathered.max_change[i])
         if study.measured is not None:
             got = rec.get("scores") or {}
             row["rmse_m"] = got.get("rmse", float("nan"))
@@ -474,22 +346,31 @@ def write_summary_csv(rows: list[dict], path: str) -> None:
 
 
 def gather(study: Study, records: dict[str, dict], start_date=None) -> dict[str, str]:
-    """Writes the study's NetCDF file, summary CSV and plots; returns their
-    names. Each file replaces an earlier one only when complete."""
+    """Writes the study's NetCDF file (member by member), summary CSV and
+    plots; returns their names. Each file replaces an earlier one only when
+    complete."""
     from . import study_plots
-    from .dataset import write_dataset
+    from .dataset import DEFAULT_START_DATE
+    from .study_gather import write_study_file
 
     names = output_names(study)
     os.makedirs(study.output, exist_ok=True)
+    extra = {}
     if study.measured is not None:
+        from .measured import METRIC_NAMES, METRIC_UNITS, METRICS
+
         for m in study.members:
             if m.name in records:
                 records[m.name]["scores"] = member_scores(study, m, records[m.name])
-    data = study_dataset(study, records, start_date)
-    write_dataset(data, names["netcdf"])
-    rows = summary_rows(study, records, data)
+        got = [records.get(m.name, {}).get("scores") or {} for m in study.members]
+        extra = {k: ([g.get(k, float("nan")) for g in got],
+                     {"units": METRIC_UNITS[k], "long_name": METRIC_NAMES[k]}) for k in METRICS}
+    gathered = write_study_file(study, records, names["netcdf"], start_date or DEFAULT_START_DATE,
+                                extra)
+    rows = summary_rows(study, records, gathered)
     write_summary_csv(rows, names["csv"])
-    study_plots.plot_final_bed(study, data, names["bed"])
+    status = [records.get(m.name, {}).get("status", "error") for m in study.members]
+    study_plots.plot_final_bed(study, gathered, status, names["bed"])
     study_plots.plot_volumes(study, rows, names["volumes"])
     if study.measured is not None:
         best = best_members(study, records)

@@ -108,10 +108,6 @@ class Study:
     table: KeywordTable | None = None
     series: str | None = None  # the series file given by the study file
 
-    @property
-    def records_netcdf(self) -> bool:
-        """Whether the members record the program's own NetCDF file."""
-        return self.measured is not None
 
     @property
     def deck_id(self) -> str:
@@ -392,8 +388,8 @@ def _prepare(study: Study, member: Member, table: KeywordTable, series: str | No
     if member.series:
         with open(member.series, "rb") as f:
             h.update(f.read())
-    if study.records_netcdf:
-        # The record of the program's NetCDF file is part of the run.
-        every = study.measured.netcdf_every if study.measured else None
-        h.update(b"\0netcdf every=%d\0" % (every or 0))
+    if study.measured is not None:
+        # The survey's record in the program's NetCDF file is part of the
+        # run: a member recorded without it is not finished.
+        h.update(b"\0netcdf every=%d\0" % (study.measured.netcdf_every or 0))
     member.hash = h.hexdigest()

@@ -14,37 +14,22 @@ import numpy as np  # noqa: E402
 from .plots import DPI, FIGSIZE_IN, _save  # noqa: E402
 
 
-def final_beds(data) -> np.ndarray:
-    """(member, x): each member's NEWZB at its last reported time (NaN for
-    a member without a finished run)."""
-    newzb = data["NEWZB"].values
-    status = data["status"].values
-    out = np.full((newzb.shape[0], newzb.shape[2]), np.nan)
-    for i in range(newzb.shape[0]):
-        if status[i] != "done":
-            continue
-        valid = np.flatnonzero(np.isfinite(newzb[i]).any(axis=1))
-        if valid.size:
-            out[i] = newzb[i, valid[-1]]
-    return out
-
-
-def plot_final_bed(study, data, path: str) -> None:
+def plot_final_bed(study, gathered, status: list[str], path: str) -> None:
+    """The envelope and percentiles of the members' final beds over the
+    initial bed and the hard layer."""
     fig = plt.figure(figsize=FIGSIZE_IN, dpi=DPI, layout="constrained")
     ax = fig.add_subplot()
-    if "NEWZB" not in data:
+    if not np.isfinite(gathered.initial).any():
         ax.text(0.5, 0.5, "no member has a report", ha="center", va="center",
                 transform=ax.transAxes)
         _save(fig, path)
         return
-    x = data["x"].values
-    beds = final_beds(data)
-    done = np.isfinite(beds).any(axis=1)
-    zb = data["ZB"].values[:, 0, :]
-    hard = data["HARD"].values[:, 0, :]
+    x = gathered.x
+    beds = gathered.beds
+    done = np.isfinite(beds).any(axis=1) & np.array([s == "done" for s in status], dtype=bool)
     with np.errstate(all="ignore"), _quiet():
-        initial = np.nanmedian(zb, axis=0)
-        hard_level = np.nanmedian(hard, axis=0)
+        initial = np.nanmedian(gathered.initial, axis=0)
+        hard_level = np.nanmedian(gathered.hard, axis=0)
     if np.isfinite(hard_level).any():
         low = np.nanmin(hard_level)
         ax.fill_between(x, low - 0.5, hard_level, color="#b9a27a", alpha=0.5, hatch="//",

@@ -108,8 +108,16 @@ def test_grid_study_on_the_embedded_cluster(clean_run, tmp_path):
     assert ds.sizes["member"] == 4 and list(ds.member.values) == members
     assert list(zip(ds.d50.values, ds.hstorm.values)) == GRID
     assert list(ds.status.values) == ["done"] * 4
+    # The study file holds each member's own NetCDF values, bit for bit,
+    # which the report shows rounded.
+    for name in members:
+        own = open_dataset(output / name / "dune1.nc")
+        for v in ("NEWZB", "DSAND", "UM", "water_level", "initial_bed"):
+            assert ds[v].dtype == own[v].dtype == np.float32
+            assert np.array_equal(ds[v].sel(member=name).values, own[v].values, equal_nan=True)
     one = open_dataset(output / "g2" / "dune1.out")
-    assert np.array_equal(ds.NEWZB.sel(member="g2").values, one.NEWZB.values)
+    assert np.array_equal(ds.time.values, one.time.values)
+    assert np.allclose(ds.NEWZB.sel(member="g2").values, one.NEWZB.values, atol=5e-4, rtol=0)
     assert ds.time.encoding["units"] == "seconds since 2000-01-01 00:00:00"
     with open(output / "grid_summary.csv", newline="") as f:
         rows = list(csv.DictReader(f))
@@ -118,9 +126,10 @@ def test_grid_study_on_the_embedded_cluster(clean_run, tmp_path):
     assert not {"rmse_m", "bias_m", "bss"} & set(rows[0]) and "bss" not in ds
     for r in rows:
         report = read_report(output / r["member"] / "dune1.out")
-        assert float(r["volume_change_m3"]) == report.balance["remains_inside"]
+        assert float(r["volume_change_m3"]) == pytest.approx(report.balance["remains_inside"],
+                                                             abs=0.01)
         final = report.values["NEWZB"][-1] - report.values["ZB"][-1]
-        assert float(r["max_bed_change_m"]) == pytest.approx(np.abs(final).max(), abs=1e-9)
+        assert float(r["max_bed_change_m"]) == pytest.approx(np.abs(final).max(), abs=1e-3)
         assert float(r["run_time_s"]) > 0
     for png in ("grid_bed.png", "grid_volumes.png"):
         assert (output / png).read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
@@ -332,8 +341,8 @@ hstorm = 0.5
     run_study(study, "--workers", "2")
     output = study.parent / "own"
     ds = open_dataset(output / "own.nc")
-    base = open_dataset(output / "base" / "dune1.out")
-    other = open_dataset(output / "longer" / "longer.out")
+    base = open_dataset(output / "base" / "dune1.nc")
+    other = open_dataset(output / "longer" / "longer.nc")
     assert other.sizes["x"] > base.sizes["x"]
     assert np.array_equal(ds.x.values, np.union1d(base.x.values, other.x.values))
     assert "I" not in ds  # the point numbers differ between the members

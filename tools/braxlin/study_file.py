@@ -108,7 +108,6 @@ class Study:
     table: KeywordTable | None = None
     series: str | None = None  # the series file given by the study file
 
-
     @property
     def deck_id(self) -> str:
         return os.path.splitext(os.path.basename(self.deck))[0]

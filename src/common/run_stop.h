@@ -21,6 +21,9 @@ inline constexpr StopKind WRITE_ERROR_STOP{2}; // a file that cannot be written
 struct RunStop {
     StopKind kind;
     std::string message; // the one console line, without line end
+    // The file a stop looked for and did not find (empty: none); outside the
+    // console dialogue the driver names it on a second line.
+    std::string looked_for{};
 };
 
 // Stops the run.

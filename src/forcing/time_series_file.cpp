@@ -62,7 +62,7 @@ void open_time_series_file(InputFile& deck, int32_t forcing_mode, SeriesFile& se
     const std::string name = find_series_name(deck);
     if (series.mode > 0) {
         const FileKind kind = file_kind(name);
-        if (kind == FileKind::missing) stop_run(msg::series_file_missing());
+        if (kind == FileKind::missing) stop_run(msg::series_file_missing(name));
         if (kind != FileKind::regular) stop_run(msg::series_file_not_regular(name));
         if (!open_input(series.in, name)) stop_run(msg::series_file_not_opened(name));
     } else if (series.mode < 0) {

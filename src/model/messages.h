@@ -101,6 +101,11 @@ inline constexpr const char* WRONG_RESFLE = " wrong value of resfle";
 inline constexpr const char* THREADS_ENV_IGNORED =
     "braxlin: BRAXLIN_THREADS is not a thread count from 0 to 64; ignored";
 
+// Warning on standard error outside the dialogue when the number of days
+// is 0: the deck is read and the report begun, but no step is taken.
+inline constexpr const char* NO_STEP_TAKEN =
+    "warning: DAYS is 0: no time step is taken; the report holds only its head";
+
 // What a read error found; the file layer puts the file and line in front.
 inline constexpr const char* KEYWORD_SECTION_EOF =
     "end of file before the end line of the keyword section";
@@ -121,8 +126,9 @@ inline RunStop directory_not_entered(std::string_view directory) {
     return {StopKind::directory_not_entered,
             "cannot change to directory " + std::string(directory)};
 }
-inline RunStop input_missing() {
-    return {StopKind::input_missing, "input file does not exists"};
+// `name` is the deck's file name as the run looked for it.
+inline RunStop input_missing(std::string_view name = {}) {
+    return {StopKind::input_missing, "input file does not exists", std::string(name)};
 }
 inline RunStop input_not_regular() {
     return {StopKind::input_not_regular, "input file is not a regular file"};
@@ -356,8 +362,14 @@ inline std::string resfle_cycle_unreported(int32_t cycle, std::string_view start
 inline RunStop series_name_missing() {
     return {StopKind::series_name_missing, "name of time series file not found"};
 }
-inline RunStop series_file_missing() {
-    return {StopKind::series_file_missing, "time series file not found"};
+// `name` is the file name the deck gives.
+inline RunStop series_file_missing(std::string_view name = {}) {
+    return {StopKind::series_file_missing, "time series file not found", std::string(name)};
+}
+// The second line of a stop on a file not found, outside the dialogue:
+// `path` is where the run looked.
+inline std::string looked_for(std::string_view path) {
+    return "looked for " + std::string(path);
 }
 // The checker's line for the same stop, with the path it looked at.
 inline std::string series_file_missing_at(std::string_view path) {

@@ -5,9 +5,11 @@
 #include "run/run_driver.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 #include <utility>
 
@@ -32,6 +34,14 @@ namespace {
 
 constexpr size_t ID_FIELD = 24;
 constexpr size_t ID_MAX = 20;
+
+// The full path of a file name in the working directory (the -C folder
+// while the run is in it).
+std::string absolute_path(const std::string& name) {
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(name, error);
+    return error ? name : full.lexically_normal().string();
+}
 
 void console_line(std::FILE* out, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), out);
@@ -150,7 +160,7 @@ int run_program(const RunOptions& options, std::FILE* console_in, std::FILE* con
         const std::string report_name = id + ".out";
 
         const FileKind deck_kind = file_kind(deck_name);
-        if (deck_kind == FileKind::missing) stop_run(msg::input_missing());
+        if (deck_kind == FileKind::missing) stop_run(msg::input_missing(deck_name));
         if (deck_kind != FileKind::regular) stop_run(msg::input_not_regular());
         // The extra output files named on the command line.
         const std::pair<const char*, const std::string*> extra_files[] = {
@@ -181,6 +191,7 @@ int run_program(const RunOptions& options, std::FILE* console_in, std::FILE* con
                      echo, *params, &checks);
         for (const Finding& w : checks.warnings)
             console_line(console_err, finding_text(w));
+        if (!options.dialogue && days == 0) console_line(console_err, msg::NO_STEP_TAKEN);
 
         if (!options.restart.empty()) check_state_fits(saved, options.restart, nx, params->deltat);
         // Nor may they replace the forcing series the deck names.
@@ -234,6 +245,9 @@ int run_program(const RunOptions& options, std::FILE* console_in, std::FILE* con
     } catch (const RunStop& stop) {
         std::fflush(console_out);
         console_line(console_err, stop.message);
+        // The dialogue's stop is its one line, as it always was.
+        if (!options.dialogue && !stop.looked_for.empty())
+            console_line(console_err, msg::looked_for(absolute_path(stop.looked_for)));
         return 1;
     } catch (const std::bad_alloc&) {
         std::fflush(console_out);

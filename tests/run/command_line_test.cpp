@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
 #include "common/version.h"
+#include "model/messages.h"
 #include "setup/parameter_set.h"
 #include "support/golden_support.h"
 #include "support/test_support.h"
@@ -228,9 +230,55 @@ TEST(CommandLine, ModelStopIsStatusOne) {
     write_file("gone.out", "an earlier report\n");
     const auto r = run_with_arguments({"gone", "1"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "input file does not exists\n");
+    EXPECT_EQ(r.err.rfind("input file does not exists\nlooked for ", 0), 0u) << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
     EXPECT_EQ(read_file("gone.out"), "an earlier report\n");
+}
+
+// Outside the dialogue a stop on a file not found names, on a second line,
+// the full path looked for; the dialogue keeps its one line.
+TEST(CommandLine, FileNotFoundNamesThePathLookedFor) {
+    TempDir dir;
+    ASSERT_EQ(::mkdir("case", 0755), 0);
+    const std::string series_deck =
+        std::string("'table ' 1\n") + MINIMAL_DECK + "<tab_2\nnosuch.tss\n";
+    write_file("case/s.inp", series_deck);
+    write_file("s.inp", series_deck);
+    const std::string here = std::filesystem::current_path().string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string console;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"gone", "1"}, "", "input file does not exists\nlooked for " + here + "/gone.inp\n"},
+        {{"-C", "case", "gone", "1"},
+         "",
+         "input file does not exists\nlooked for " + here + "/case/gone.inp\n"},
+        {{"-C", "case", "s", "1"},
+         "",
+         "time series file not found\nlooked for " + here + "/case/nosuch.tss\n"},
+        {{}, "gone\n1\n", "input file does not exists\n"},
+        {{}, "s\n1\n", "time series file not found\n"},
+    };
+    for (const Case& c : cases) {
+        const auto r = run_with_arguments(c.args, c.console);
+        EXPECT_EQ(r.status, 1) << c.err;
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+// DAYS 0 reads the deck and takes no step: outside the dialogue a warning
+// says so; the dialogue's console stays as it was.
+TEST(CommandLine, NoDaysWarnsThatNoStepIsTaken) {
+    TempDir dir;
+    write_file("p.inp", MINIMAL_DECK);
+    const std::string warning = std::string(msg::NO_STEP_TAKEN) + "\n";
+    EXPECT_EQ(run_with_arguments({"p", "0"}).err, warning);
+    EXPECT_EQ(run_with_arguments({"-q", "p", "-0"}).err, warning);
+    EXPECT_EQ(run_with_arguments({"p"}, "0\n").err, warning);
+    EXPECT_EQ(run_in_process("p\n0\n").err, "");
+    EXPECT_EQ(run_with_arguments({"p", "1"}).err, "");
 }
 
 TEST(CommandLine, QuietLeavesOutEveryInformationLine) {

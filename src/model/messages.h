@@ -83,6 +83,7 @@ enum class StopKind : int32_t {
     netcdf_library_missing,
     netcdf_function_missing,
     netcdf_not_written,
+    netcdf_point_beyond,
 };
 static_assert(StopKind::read_error == READ_ERROR_STOP && StopKind::write_error == WRITE_ERROR_STOP);
 
@@ -530,6 +531,13 @@ inline RunStop netcdf_not_replaced(std::string_view path) {
     return {StopKind::netcdf_not_written,
             "cannot write NetCDF file " + std::string(path) + ": cannot replace it"};
 }
+// A distance of --netcdf-points outside the profile's first and last X.
+inline RunStop netcdf_point_beyond(double x, double first, double last) {
+    char text[160];
+    std::snprintf(text, sizeof text, "--netcdf-points: X = %g m is beyond the profile (%g to %g m)",
+                  x, first, last);
+    return {StopKind::netcdf_point_beyond, text};
+}
 
 // Usage errors of the command line: the program ends with status 2 before
 // it touches a file. A value the user gave is shown in quotes.
@@ -573,6 +581,15 @@ inline std::string interval_not_usable(std::string_view interval) {
     return "--netcdf-every: INTERVAL must be a positive number followed by d, h, m or s (30d, 6h, "
            "15m, 900s), got " +
            detail::quoted(interval);
+}
+inline std::string compression_not_usable(std::string_view level) {
+    return "--netcdf-compression: LEVEL must be a whole number from 0 (none) to 9, got " +
+           detail::quoted(level);
+}
+inline std::string points_not_usable(std::string_view points) {
+    return "--netcdf-points: X1,X2,... must be distances along the profile (m) separated by "
+           "commas, got " +
+           detail::quoted(points);
 }
 inline std::string start_date_not_usable(std::string_view date) {
     return "--start-date: DATE must be a valid YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS, got " +

@@ -52,6 +52,7 @@ NetcdfLibrary load_library() {
     bind(handle, "nc_def_var_fill", nc.def_var_fill);
     bind(handle, "nc_def_var_chunking", nc.def_var_chunking);
     bind(handle, "nc_def_var_deflate", nc.def_var_deflate);
+    bind(handle, "nc_set_var_chunk_cache", nc.set_var_chunk_cache);
     bind(handle, "nc_put_att_text", nc.put_att_text);
     bind(handle, "nc_put_att_int", nc.put_att_int);
     bind(handle, "nc_put_att_float", nc.put_att_float);
@@ -59,10 +60,12 @@ NetcdfLibrary load_library() {
     bind(handle, "nc_put_var_int", nc.put_var_int);
     bind(handle, "nc_put_var_float", nc.put_var_float);
     bind(handle, "nc_put_var_double", nc.put_var_double);
-    bind(handle, "nc_put_var1_int", nc.put_var1_int);
-    bind(handle, "nc_put_var1_float", nc.put_var1_float);
-    bind(handle, "nc_put_var1_double", nc.put_var1_double);
+    bind(handle, "nc_put_vara_int", nc.put_vara_int);
     bind(handle, "nc_put_vara_float", nc.put_vara_float);
+    bind(handle, "nc_put_vara_double", nc.put_vara_double);
+    // From the HDF5 library the netCDF library brings; optional.
+    nc.hdf5_error_printing =
+        reinterpret_cast<decltype(nc.hdf5_error_printing)>(::dlsym(handle, "H5Eset_auto2"));
     return nc;
 }
 

@@ -1,7 +1,10 @@
 // The NetCDF file of a run, written with the netCDF C library (opened when
 // the output is asked for, report/netcdf_library.h): dimensions time
-// (unlimited) and x, the profile variables chunked one record at a time and
-// compressed, each record synced to disk as it is written.
+// (unlimited) and x (every grid point, or the points asked for), the
+// profile variables chunked in blocks of records of about 128 KiB each,
+// shuffled and compressed. The file is defined here, on the time loop's
+// thread; its records are written by the writer thread
+// (report/netcdf_writer.h).
 #include "report/netcdf_output.h"
 
 #include "common/run_stop.h"
@@ -9,18 +12,18 @@
 
 #ifdef BRAXLIN_HAVE_NETCDF
 
+#include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <limits>
-#include <pthread.h>
 #include <vector>
 
 #include "deck/keyword_table.h"
 #include "model/messages.h"
 #include "model/model_clock.h"
 #include "report/netcdf_library.h"
+#include "report/netcdf_writer.h"
 #include "report/report_columns.h"
 
 namespace braxlin {
@@ -66,10 +69,22 @@ const HeadInfo HEADS[HEAD_COUNT] = {
     {"wave_period", "s", "peak wave period Tp of the step", nullptr},
 };
 
-class NetcdfRecorder final : public RunRecorder {
+// The bytes of one chunk of a profile variable the block length aims at:
+// large enough for the shuffle and zlib to find the profile's repetitions
+// and for few chunks per variable, small enough that a block fills within
+// moments at any record rate.
+constexpr size_t CHUNK_BYTES = 128 * 1024;
+constexpr size_t BLOCK_MAX = 4096; // records of a block at the fewest points
+// The records in flight are at most this many bytes (and two blocks).
+constexpr size_t QUEUE_BYTES = 16 * 1024 * 1024;
+constexpr size_t TIME_CHUNK = 512; // records of a chunk of the time variables
+
+class NetcdfRecorder final : public RunRecorder, public RecordSink {
   public:
     explicit NetcdfRecorder(NetcdfSettings s) : settings_(std::move(s)) {}
     ~NetcdfRecorder() override {
+        // The writer ends (writing what is queued) before the file closes.
+        writer_.reset();
         if (ncid_ >= 0) nc_.close(ncid_);
         // A file that failed while it was being defined is not left behind.
         if (!part_.empty()) std::remove(part_.c_str());
@@ -79,8 +94,19 @@ class NetcdfRecorder final : public RunRecorder {
     bool due(int32_t k, double t, bool reported) override;
     void record(const StepView& step) override;
     void balance(const BalanceView& balance) override;
+    void end() override;
 
   private:
+    // The writer thread's side.
+    void begin() override {
+        if (nc_.hdf5_error_printing != nullptr) nc_.hdf5_error_printing(0, nullptr, nullptr);
+    }
+    void write(const RecordQueue& queue, size_t first, size_t count, size_t slot) override;
+    void sync() override;
+    void close() override;
+
+    void choose_points(const ProfileState& ps);
+    void define_file(const ModelParameters& p, const ProfileState& ps);
     void check(int status, const char* what) const {
         if (status != NC_NOERR)
             stop_run(msg::netcdf_not_written(settings_.path, what, nc_.strerror(status)));
@@ -97,17 +123,26 @@ class NetcdfRecorder final : public RunRecorder {
     std::string part_; // the temporary name while the file is defined
     int ncid_ = -1;
     int32_t nx_ = 0;
+    std::vector<int32_t> points_; // the grid points recorded, in order along the profile
     int32_t first_step_ = 1;
     int32_t nsteps_ = 0;
     float gamsb_ = 0.0f;
     double next_time_ = 0.0;
-    size_t records_ = 0;
     int time_var_ = -1;
     int step_var_ = -1;
     int head_var_[HEAD_COUNT] = {};
     int column_var_[ROW_VALUES] = {};
-    std::vector<float> columns_; // ROW_VALUES rows of nx values, filled per record
+    size_t block_ = 1;
+    std::unique_ptr<RecordQueue> queue_;
+    std::unique_ptr<RecordWriter> writer_;
+    bool has_balance_ = false;
+    BalanceView balance_;
 };
+
+// The queue's variables: the head values, then the profile columns after X.
+constexpr int32_t column_in_queue(int32_t c) {
+    return HEAD_COUNT + c - 1;
+}
 
 int NetcdfRecorder::define(const char* name, nc_type type, int ndims, const int* dims,
                            const char* units, const char* long_name, const char* standard_name) {
@@ -170,19 +205,33 @@ void NetcdfRecorder::keyword_attributes(const ModelParameters& p) {
     }
 }
 
-void NetcdfRecorder::start(const RunStartView& run) {
-    const ModelParameters& p = *run.params;
-    const ProfileState& ps = *run.state;
-    nx_ = run.nx;
-    first_step_ = run.first_step;
-    nsteps_ = run.nsteps;
-    gamsb_ = p.gamsb;
-    if (settings_.every > 0.0) {
-        const double t0 = model_time(first_step_ - 1, p.deltat);
-        next_time_ = (std::floor(t0 / settings_.every) + 1.0) * settings_.every;
+// The grid points the file records: every one, or the nearest to each
+// distance asked for (the nearer of two at the same distance: the first),
+// each once, in order along the profile.
+void NetcdfRecorder::choose_points(const ProfileState& ps) {
+    points_.clear();
+    if (settings_.points.empty()) {
+        for (int32_t i = 1; i <= nx_; ++i)
+            points_.push_back(i);
+        return;
     }
-    columns_.assign(static_cast<size_t>(ROW_VALUES) * static_cast<size_t>(nx_ > 0 ? nx_ : 1), 0.0f);
+    if (nx_ < 1) return;
+    const double first = ps.X[1];
+    const double last = ps.X[nx_];
+    for (const double x : settings_.points) {
+        if (x < std::min(first, last) || x > std::max(first, last))
+            stop_run(msg::netcdf_point_beyond(x, first, last));
+        int32_t nearest = 1;
+        for (int32_t i = 2; i <= nx_; ++i)
+            if (std::fabs(ps.X[i] - x) < std::fabs(ps.X[nearest] - x)) nearest = i;
+        points_.push_back(nearest);
+    }
+    std::sort(points_.begin(), points_.end());
+    points_.erase(std::unique(points_.begin(), points_.end()), points_.end());
+}
 
+void NetcdfRecorder::define_file(const ModelParameters& p, const ProfileState& ps) {
+    const size_t npoints = points_.size();
     // The file is made complete under a temporary name and then renamed, so
     // that the name never holds a half-defined file.
     const std::string part = settings_.path + ".part";
@@ -191,7 +240,7 @@ void NetcdfRecorder::start(const RunStartView& run) {
     int time_dim = -1;
     int x_dim = -1;
     check(nc_.def_dim(ncid_, "time", NC_UNLIMITED, &time_dim), "time");
-    check(nc_.def_dim(ncid_, "x", static_cast<size_t>(nx_ > 0 ? nx_ : 0), &x_dim), "x");
+    check(nc_.def_dim(ncid_, "x", npoints, &x_dim), "x");
     const int tx[2] = {time_dim, x_dim};
 
     const std::string units = "seconds since " + settings_.start_date;
@@ -205,7 +254,7 @@ void NetcdfRecorder::start(const RunStartView& run) {
     step_var_ =
         define("step", NC_INT, 1, &time_dim, "1", "time step number of the record", nullptr);
 
-    const size_t time_chunk = 512;
+    const size_t time_chunk = std::max(TIME_CHUNK, block_);
     for (int h = 0; h < HEAD_COUNT; ++h) {
         head_var_[h] = -1;
         // The storm set-up is stored only when the report shows it.
@@ -217,16 +266,18 @@ void NetcdfRecorder::start(const RunStartView& run) {
     check(nc_.def_var_chunking(ncid_, time_var_, NC_CHUNKED, &time_chunk), "time");
     check(nc_.def_var_chunking(ncid_, step_var_, NC_CHUNKED, &time_chunk), "step");
 
-    // One chunk is one record of the whole profile.
-    const size_t profile_chunk[2] = {1, static_cast<size_t>(nx_ > 0 ? nx_ : 1)};
+    // One chunk is one block of records of the points.
+    const size_t profile_chunk[2] = {block_, std::max<size_t>(npoints, 1)};
     for (int32_t c = 1; c < ROW_VALUES; ++c) {
         const ReportColumn& col = REPORT_COLUMNS[c];
         const std::string_view name = col.name;
         const char* standard = name == "DEPTH" ? "sea_floor_depth_below_sea_surface" : nullptr;
         column_var_[c] = define(col.name, NC_FLOAT, 2, tx, col.units, col.long_name, standard);
-        if (nx_ > 0) {
+        if (npoints > 0) {
             check(nc_.def_var_chunking(ncid_, column_var_[c], NC_CHUNKED, profile_chunk), col.name);
-            check(nc_.def_var_deflate(ncid_, column_var_[c], 1, 1, 4), col.name);
+            if (settings_.compression > 0)
+                check(nc_.def_var_deflate(ncid_, column_var_[c], 1, 1, settings_.compression),
+                      col.name);
         }
     }
     const int bed_var = define("initial_bed", NC_FLOAT, 1, &x_dim, "m",
@@ -245,19 +296,29 @@ void NetcdfRecorder::start(const RunStartView& run) {
     text_att(NC_GLOBAL, "history", std::string(stamp) + " " + settings_.command);
     text_att(NC_GLOBAL, "comment", COMMENT);
     text_att(NC_GLOBAL, "time_reference", settings_.start_date);
+    if (!settings_.points.empty()) {
+        // The distances asked for, beside the points' own x.
+        check(nc_.put_att_double(ncid_, NC_GLOBAL, "points_requested_x_m", NC_DOUBLE,
+                                 settings_.points.size(), settings_.points.data()),
+              "points_requested_x_m");
+        text_att(NC_GLOBAL, "points",
+                 "only the grid points nearest the distances points_requested_x_m of the "
+                 "profile's " +
+                     std::to_string(nx_) + "; x and I name them");
+    }
     keyword_attributes(p);
     check(nc_.enddef(ncid_), "enddef");
 
-    if (nx_ > 0) {
-        std::vector<double> x(static_cast<size_t>(nx_));
-        std::vector<int32_t> number(static_cast<size_t>(nx_));
-        std::vector<float> bed(static_cast<size_t>(nx_));
-        std::vector<float> hard(static_cast<size_t>(nx_));
-        for (int32_t i = 1; i <= nx_; ++i) {
-            x[static_cast<size_t>(i - 1)] = ps.X[i];
-            number[static_cast<size_t>(i - 1)] = i;
-            bed[static_cast<size_t>(i - 1)] = -ps.ZB[i];
-            hard[static_cast<size_t>(i - 1)] = -ps.HARD[i];
+    if (npoints > 0) {
+        std::vector<double> x;
+        std::vector<int32_t> number;
+        std::vector<float> bed;
+        std::vector<float> hard;
+        for (const int32_t i : points_) {
+            x.push_back(ps.X[i]);
+            number.push_back(i);
+            bed.push_back(-ps.ZB[i]);
+            hard.push_back(-ps.HARD[i]);
         }
         check(nc_.put_var_double(ncid_, x_var, x.data()), "x");
         check(nc_.put_var_int(ncid_, i_var, number.data()), "I");
@@ -272,6 +333,43 @@ void NetcdfRecorder::start(const RunStartView& run) {
     }
     part_.clear();
     check(nc_.open(settings_.path.c_str(), NC_WRITE, &ncid_), "open");
+    // A whole block goes through the compression straight to the file,
+    // not through the library's chunk cache: each chunk is written once.
+    if (npoints > 0)
+        for (int32_t c = 1; c < ROW_VALUES; ++c)
+            check(nc_.set_var_chunk_cache(ncid_, column_var_[c], 1, 1, 0.75f),
+                  REPORT_COLUMNS[c].name);
+}
+
+void NetcdfRecorder::start(const RunStartView& run) {
+    const ModelParameters& p = *run.params;
+    const ProfileState& ps = *run.state;
+    nx_ = run.nx;
+    first_step_ = run.first_step;
+    nsteps_ = run.nsteps;
+    gamsb_ = p.gamsb;
+    double run_records = static_cast<double>(std::max(nsteps_ - first_step_ + 1, 1));
+    if (settings_.every > 0.0) {
+        const double t0 = model_time(first_step_ - 1, p.deltat);
+        next_time_ = (std::floor(t0 / settings_.every) + 1.0) * settings_.every;
+        run_records = std::min(run_records, run_records * p.deltat / settings_.every + 2.0);
+    }
+    choose_points(ps);
+
+    // The block: a chunk of about CHUNK_BYTES, no longer than the run.
+    const size_t point_bytes = sizeof(float) * std::max<size_t>(points_.size(), 1);
+    block_ = std::clamp<size_t>(CHUNK_BYTES / point_bytes, 1, BLOCK_MAX);
+    block_ = std::min(block_, static_cast<size_t>(run_records));
+    define_file(p, ps);
+
+    std::vector<int32_t> widths(HEAD_COUNT, 1);
+    widths.insert(widths.end(), ROW_VALUES - 1, static_cast<int32_t>(points_.size()));
+    const size_t block_bytes =
+        block_ * (sizeof(int32_t) + sizeof(float) * HEAD_COUNT + point_bytes * (ROW_VALUES - 1));
+    const size_t blocks = std::max<size_t>(QUEUE_BYTES / block_bytes, 2);
+    queue_ = std::make_unique<RecordQueue>(widths, static_cast<int32_t>(block_),
+                                           static_cast<int32_t>(std::min<size_t>(blocks, 8)));
+    writer_ = std::make_unique<RecordWriter>(*queue_, *this);
 }
 
 bool NetcdfRecorder::due(int32_t k, double t, bool reported) {
@@ -283,63 +381,79 @@ bool NetcdfRecorder::due(int32_t k, double t, bool reported) {
     return at_interval || k == first_step_ || k == nsteps_;
 }
 
-// Holds back an interrupt or termination signal while a record is written,
-// so that a run stopped that way ends with every record complete.
-struct SignalsHeld {
-    sigset_t held{};
-    sigset_t before{};
-    SignalsHeld() {
-        sigemptyset(&held);
-        sigaddset(&held, SIGINT);
-        sigaddset(&held, SIGTERM);
-        sigaddset(&held, SIGHUP);
-        pthread_sigmask(SIG_BLOCK, &held, &before);
-    }
-    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &before, nullptr); }
-};
-
+// The values of the step into the next free slot of the queue; the writer
+// takes them from there.
 void NetcdfRecorder::record(const StepView& s) {
-    const SignalsHeld hold;
-    const size_t r = records_;
-    check(nc_.put_var1_double(ncid_, time_var_, &r, &s.time), "time");
-    check(nc_.put_var1_int(ncid_, step_var_, &r, &s.step), "step");
+    RecordQueue& q = *queue_;
+    const size_t slot = writer_->next_slot();
+    *q.step(slot) = s.step;
+    *q.time(slot) = s.time;
     const float head[HEAD_COUNT] = {s.level,          s.hstorm, s.dstar, s.ucr,
                                     3.13f * s.cprime, s.hs,     s.tp};
     for (int h = 0; h < HEAD_COUNT; ++h)
-        if (head_var_[h] >= 0)
-            check(nc_.put_var1_float(ncid_, head_var_[h], &r, &head[h]), HEADS[h].name);
-
-    if (nx_ > 0) {
-        const size_t n = static_cast<size_t>(nx_);
-        float v[ROW_VALUES];
-        for (int32_t i = 1; i <= nx_; ++i) {
-            row_values(*s.state, nx_, i, gamsb_, v);
-            for (int32_t c = 0; c < ROW_VALUES; ++c)
-                columns_[static_cast<size_t>(c) * n + static_cast<size_t>(i - 1)] = v[c];
-        }
-        const size_t start[2] = {r, 0};
-        const size_t count[2] = {1, n};
+        *q.values(h, slot) = head[h];
+    float* column[ROW_VALUES] = {};
+    for (int32_t c = 1; c < ROW_VALUES; ++c)
+        column[c] = q.values(column_in_queue(c), slot);
+    float v[ROW_VALUES];
+    for (size_t j = 0; j < points_.size(); ++j) {
+        row_values(*s.state, nx_, points_[j], gamsb_, v);
         for (int32_t c = 1; c < ROW_VALUES; ++c)
-            check(nc_.put_vara_float(ncid_, column_var_[c], start, count,
-                                     &columns_[static_cast<size_t>(c) * n]),
-                  REPORT_COLUMNS[c].name);
+            column[c][j] = v[c];
     }
-    ++records_;
+    writer_->publish();
+}
+
+void NetcdfRecorder::write(const RecordQueue& q, size_t first, size_t count, size_t slot) {
+    check(nc_.put_vara_double(ncid_, time_var_, &first, &count, q.time(slot)), "time");
+    check(nc_.put_vara_int(ncid_, step_var_, &first, &count, q.step(slot)), "step");
+    for (int h = 0; h < HEAD_COUNT; ++h)
+        if (head_var_[h] >= 0)
+            check(nc_.put_vara_float(ncid_, head_var_[h], &first, &count, q.values(h, slot)),
+                  HEADS[h].name);
+    if (points_.empty()) return;
+    const size_t start[2] = {first, 0};
+    const size_t counts[2] = {count, points_.size()};
+    for (int32_t c = 1; c < ROW_VALUES; ++c)
+        check(nc_.put_vara_float(ncid_, column_var_[c], start, counts,
+                                 q.values(column_in_queue(c), slot)),
+              REPORT_COLUMNS[c].name);
+}
+
+void NetcdfRecorder::sync() {
     check(nc_.sync(ncid_), "sync");
 }
 
+// After the last record: the sediment balance, then the file closed.
+void NetcdfRecorder::close() {
+    if (has_balance_) {
+        check(nc_.redef(ncid_), "redef");
+        const BalanceView& b = balance_;
+        const std::pair<const char*, double> atts[] = {
+            {"sediment_balance_sedimentation_m3", b.sedimentation},
+            {"sediment_balance_erosion_m3", b.erosion},
+            {"sediment_balance_remains_inside_m3", b.sedimentation - b.erosion},
+            {"sediment_balance_out_in_boundaries_m3", b.boundaries}};
+        for (const auto& [name, value] : atts)
+            check(nc_.put_att_double(ncid_, NC_GLOBAL, name, NC_DOUBLE, 1, &value), name);
+        check(nc_.enddef(ncid_), "enddef");
+    }
+    const int closed = nc_.close(ncid_);
+    ncid_ = -1;
+    check(closed, "close");
+}
+
+// The balance comes after the last record; the writer writes it as it
+// closes the file.
 void NetcdfRecorder::balance(const BalanceView& b) {
-    const SignalsHeld hold;
-    check(nc_.redef(ncid_), "redef");
-    const std::pair<const char*, double> atts[] = {
-        {"sediment_balance_sedimentation_m3", b.sedimentation},
-        {"sediment_balance_erosion_m3", b.erosion},
-        {"sediment_balance_remains_inside_m3", b.sedimentation - b.erosion},
-        {"sediment_balance_out_in_boundaries_m3", b.boundaries}};
-    for (const auto& [name, value] : atts)
-        check(nc_.put_att_double(ncid_, NC_GLOBAL, name, NC_DOUBLE, 1, &value), name);
-    check(nc_.enddef(ncid_), "enddef");
-    check(nc_.sync(ncid_), "sync");
+    balance_ = b;
+    has_balance_ = true;
+}
+
+// After the last step: the writer writes what is queued and the balance,
+// and closes the file, before the run goes on.
+void NetcdfRecorder::end() {
+    if (writer_ != nullptr) writer_->finish();
 }
 
 } // namespace

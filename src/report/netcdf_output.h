@@ -4,12 +4,19 @@
 // values and the sediment balance. The layout is docs/netcdf.md.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/run_recorder.h"
 
 namespace braxlin {
+
+// The zlib level of the profile variables when none is asked for: the
+// fastest level, with the byte shuffle, keeps the writer ahead of a run
+// that records every step.
+inline constexpr int32_t NETCDF_DEFAULT_COMPRESSION = 1;
 
 struct NetcdfSettings {
     std::string path;
@@ -18,6 +25,8 @@ struct NetcdfSettings {
     std::string id;         // project id, for the title
     std::string version;    // program version, for the source
     std::string command;    // the command of the run, for the history
+    int32_t compression = NETCDF_DEFAULT_COMPRESSION; // zlib level 0 (none) to 9
+    std::vector<double> points; // X of the points recorded (empty: every grid point)
 };
 
 // True when the program was built with the netCDF library.

@@ -5,8 +5,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
@@ -15,6 +17,7 @@
 
 #include "common/version.h"
 #include "model/messages.h"
+#include "report/netcdf_output.h"
 #include "run/run_driver.h"
 #include "run/thread_count.h"
 #include "setup/parameter_set.h"
@@ -55,6 +58,8 @@ struct Values {
     std::string threads;
     std::string netcdf;
     std::string netcdf_every;
+    std::string netcdf_compression;
+    std::string netcdf_points;
     std::string start_date;
     std::string save_state;
     std::string restart;
@@ -113,6 +118,14 @@ void build_app(CLI::App& app, Values& v) {
                    "Record the NetCDF file every INTERVAL of model time (30d, 6h, 15m, 900s) "
                    "instead of at the report's times")
         ->type_name("INTERVAL");
+    app.add_option("--netcdf-compression", v.netcdf_compression,
+                   "zlib level of the NetCDF file's profile variables, 0 (none) to 9 (default " +
+                       std::to_string(NETCDF_DEFAULT_COMPRESSION) + ")")
+        ->type_name("LEVEL");
+    app.add_option("--netcdf-points", v.netcdf_points,
+                   "Record only the grid points nearest these distances X1,X2,... (m) in the "
+                   "NetCDF file, for station series at a high rate")
+        ->type_name("X1,X2,...");
     app.add_option(
            "--start-date", v.start_date,
            std::string("Date of the start of the run on the NetCDF time axis, YYYY-MM-DD or "
@@ -269,6 +282,25 @@ bool parse_interval(const std::string& text, double& seconds) {
     return true;
 }
 
+bool parse_points(const std::string& text, std::vector<double>& points) {
+    std::vector<double> values;
+    size_t from = 0;
+    while (from <= text.size()) {
+        const size_t comma = std::min(text.find(',', from), text.size());
+        const std::string word = text.substr(from, comma - from);
+        // A plain decimal number: no blanks, hexadecimal, infinities or NaN.
+        if (word.empty() || word.find_first_not_of("0123456789.+-eE") != std::string::npos)
+            return false;
+        char* end = nullptr;
+        const double v = std::strtod(word.c_str(), &end);
+        if (end != word.c_str() + word.size() || !std::isfinite(v)) return false;
+        values.push_back(v);
+        from = comma + 1;
+    }
+    points = std::move(values);
+    return true;
+}
+
 bool parse_start_date(const std::string& text, std::string& normalised) {
     // YYYY-MM-DD
     if (text.size() != 10 && text.size() != 19) return false;
@@ -347,6 +379,8 @@ CommandLine parse_command_line(int argc, const char* const argv[], std::FILE* ou
 
     // Options that only make sense together with another.
     const std::pair<const char*, const char*> needs[] = {{"--netcdf-every", "--netcdf"},
+                                                         {"--netcdf-compression", "--netcdf"},
+                                                         {"--netcdf-points", "--netcdf"},
                                                          {"--start-date", "--netcdf"},
                                                          {"--restart-force", "--restart"}};
     for (auto [option, needed] : needs) {
@@ -402,6 +436,15 @@ CommandLine parse_command_line(int argc, const char* const argv[], std::FILE* ou
     }
     if (app.count("--netcdf-every") > 0 && !parse_interval(v.netcdf_every, o.netcdf_every)) {
         usage_error(err, msg::interval_not_usable(v.netcdf_every));
+        return cl;
+    }
+    if (app.count("--netcdf-compression") > 0 &&
+        !parse_int32(v.netcdf_compression, 0, 9, o.netcdf_compression)) {
+        usage_error(err, msg::compression_not_usable(v.netcdf_compression));
+        return cl;
+    }
+    if (app.count("--netcdf-points") > 0 && !parse_points(v.netcdf_points, o.netcdf_points)) {
+        usage_error(err, msg::points_not_usable(v.netcdf_points));
         return cl;
     }
     std::string date;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "run/run_options.h"
 
@@ -35,6 +36,10 @@ int run_command_line(int argc, const char* const argv[], std::FILE* in, std::FIL
 // Seconds of an interval such as 30d, 6h, 15m or 900s; false when the text
 // is not a positive number followed by one of these units.
 bool parse_interval(const std::string& text, double& seconds);
+
+// Distances along the profile such as "250,1000.5,-3e2", separated by
+// commas; false when a word is not a finite decimal number.
+bool parse_points(const std::string& text, std::vector<double>& points);
 
 // A date YYYY-MM-DD or date and time YYYY-MM-DDTHH:MM:SS (a blank for the T
 // also works) into "YYYY-MM-DD HH:MM:SS"; false when it is not a valid date.

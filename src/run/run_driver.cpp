@@ -202,8 +202,16 @@ int run_program(const RunOptions& options, std::FILE* console_in, std::FILE* con
 
         std::unique_ptr<RunRecorder> netcdf;
         if (!options.netcdf.empty()) {
-            netcdf = make_netcdf_recorder({options.netcdf, options.netcdf_every, options.start_date,
-                                           id, PROGRAM_VERSION, options.command});
+            NetcdfSettings settings;
+            settings.path = options.netcdf;
+            settings.every = options.netcdf_every;
+            settings.start_date = options.start_date;
+            settings.id = id;
+            settings.version = PROGRAM_VERSION;
+            settings.command = options.command;
+            if (options.netcdf_compression >= 0) settings.compression = options.netcdf_compression;
+            settings.points = options.netcdf_points;
+            netcdf = make_netcdf_recorder(settings);
         }
 
         SimulationOutput out;

@@ -1,12 +1,13 @@
 // What a run is asked to do beyond the deck: the project id and days given
 // on the command line instead of the console dialogue, the working
-// directory, the threads, the quiet switch, the NetCDF output and its
-// schedule, and the saved state to write or to start from. A run without
-// options (the dialogue) uses the defaults below.
+// directory, the threads, the quiet switch, the NetCDF output (its
+// schedule, compression and points), and the saved state to write or to
+// start from. A run without options (the dialogue) uses the defaults below.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace braxlin {
 
@@ -23,8 +24,10 @@ struct RunOptions {
     int32_t threads = -1;    // threads of the sweep (0 automatic; -1 not given)
     bool quiet = false;      // no progress line and no information lines
 
-    std::string netcdf;        // NetCDF output file (empty: none)
-    double netcdf_every = 0.0; // its interval in seconds (0: the report's schedule)
+    std::string netcdf;                // NetCDF output file (empty: none)
+    double netcdf_every = 0.0;         // its interval in seconds (0: the report's schedule)
+    int32_t netcdf_compression = -1;   // zlib level 0 to 9 of its profile variables (-1: default)
+    std::vector<double> netcdf_points; // X of the points it records (empty: every grid point)
     std::string start_date = DEFAULT_START_DATE; // YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS
     std::string command; // the command that started the run, for the file's history
 

@@ -285,7 +285,8 @@ TEST(NetcdfOutput, LayoutIsTheDocumentedOne) {
     EXPECT_EQ(keywords, 46) << "every keyword of the deck";
 
     // Units and a long name on every variable; the profile variables are
-    // chunked one record of the whole profile at a time, and compressed.
+    // chunked in blocks of records of the whole profile (of about 128 KiB),
+    // shuffled and compressed at the default level.
     int nvars = 0;
     nc_inq_nvars(f.id, &nvars);
     EXPECT_EQ(nvars, 4 + 7 + 21 + 2);
@@ -305,11 +306,13 @@ TEST(NetcdfOutput, LayoutIsTheDocumentedOne) {
             size_t chunks[2] = {};
             nc_inq_var_chunking(f.id, v, &storage, chunks);
             EXPECT_EQ(storage, NC_CHUNKED) << name;
-            EXPECT_EQ(chunks[0], 1u) << name;
+            EXPECT_EQ(chunks[0], 128u * 1024u / (21u * 4u)) << name;
             EXPECT_EQ(chunks[1], 21u) << name;
             int shuffle = 0, deflate = 0, level = 0;
             nc_inq_var_deflate(f.id, v, &shuffle, &deflate, &level);
-            EXPECT_EQ(level, 4) << name;
+            EXPECT_EQ(shuffle, 1) << name;
+            EXPECT_EQ(deflate, 1) << name;
+            EXPECT_EQ(level, NETCDF_DEFAULT_COMPRESSION) << name;
         }
     }
     // The initial bed and the hard layer over x alone.

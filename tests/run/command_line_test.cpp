@@ -122,7 +122,7 @@ TEST(CommandLine, CompletionScriptCompletesInBash) {
     struct Case {
         const char* words; // the words of the command line, the last one being completed
         const char* offered;
-    } cases[] = {{"braxlin --net", "--netcdf --netcdf-every"},
+    } cases[] = {{"braxlin --net", "--netcdf --netcdf-every --netcdf-compression --netcdf-points"},
                  {"braxlin ab", "abc"},
                  {"braxlin -C ca", "cases"},
                  {"braxlin -C cases ''", "storm swell"},

@@ -148,19 +148,30 @@ void RecordWriter::run() {
     const size_t block = static_cast<size_t>(queue_.block());
     auto next_sync = Clock::now() + interval;
     size_t synced = 0;
+    // On a signal: the records the loop had given by then (it goes on
+    // giving more until the process ends).
+    bool signalled = false;
+    size_t signal_upto = 0;
     std::unique_lock<std::mutex> lock(mutex_);
     try {
         sink_.begin();
         for (;;) {
             const int signal = caught_signal.load(std::memory_order_relaxed);
+            if (signal != 0 && !signalled) {
+                signalled = true;
+                signal_upto = published_;
+            }
             const bool everything = ending_ || signal != 0;
             // During the run only whole blocks; at the end every record.
-            const size_t upto = everything ? published_ : published_ - published_ % block;
-            if (upto > written_) {
+            size_t upto = everything ? published_ : published_ - published_ % block;
+            if (signal != 0) upto = std::min(upto, signal_upto);
+            // A writer that is behind still syncs on time.
+            const bool sync_due = written_ > synced && Clock::now() >= next_sync;
+            if (upto > written_ && !sync_due) {
                 write_out(lock, upto);
                 continue;
             }
-            if (written_ > synced && (everything || Clock::now() >= next_sync)) {
+            if (written_ > synced && (everything || sync_due)) {
                 const size_t now_written = written_;
                 lock.unlock();
                 sink_.sync();

@@ -250,6 +250,32 @@ bool two_digits(std::string_view s, size_t at, int& v) {
     return true;
 }
 
+// The NetCDF file's options into `o`; false (after the usage line) when
+// one cannot be used.
+bool take_netcdf_options(const CLI::App& app, const Values& v, RunOptions& o, std::FILE* err) {
+    if (app.count("--netcdf") > 0) {
+        if (v.netcdf.empty()) {
+            usage_error(err, msg::file_name_missing("--netcdf"));
+            return false;
+        }
+        o.netcdf = v.netcdf;
+    }
+    if (app.count("--netcdf-every") > 0 && !parse_interval(v.netcdf_every, o.netcdf_every)) {
+        usage_error(err, msg::interval_not_usable(v.netcdf_every));
+        return false;
+    }
+    if (app.count("--netcdf-compression") > 0 &&
+        !parse_int32(v.netcdf_compression, 0, 9, o.netcdf_compression)) {
+        usage_error(err, msg::compression_not_usable(v.netcdf_compression));
+        return false;
+    }
+    if (app.count("--netcdf-points") > 0 && !parse_points(v.netcdf_points, o.netcdf_points)) {
+        usage_error(err, msg::points_not_usable(v.netcdf_points));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool parse_interval(const std::string& text, double& seconds) {
@@ -427,26 +453,7 @@ CommandLine parse_command_line(int argc, const char* const argv[], std::FILE* ou
         o.threads = n;
     }
     o.quiet = v.quiet;
-    if (app.count("--netcdf") > 0) {
-        if (v.netcdf.empty()) {
-            usage_error(err, msg::file_name_missing("--netcdf"));
-            return cl;
-        }
-        o.netcdf = v.netcdf;
-    }
-    if (app.count("--netcdf-every") > 0 && !parse_interval(v.netcdf_every, o.netcdf_every)) {
-        usage_error(err, msg::interval_not_usable(v.netcdf_every));
-        return cl;
-    }
-    if (app.count("--netcdf-compression") > 0 &&
-        !parse_int32(v.netcdf_compression, 0, 9, o.netcdf_compression)) {
-        usage_error(err, msg::compression_not_usable(v.netcdf_compression));
-        return cl;
-    }
-    if (app.count("--netcdf-points") > 0 && !parse_points(v.netcdf_points, o.netcdf_points)) {
-        usage_error(err, msg::points_not_usable(v.netcdf_points));
-        return cl;
-    }
+    if (!take_netcdf_options(app, v, o, err)) return cl;
     std::string date;
     if (app.count("--start-date") > 0) {
         if (!parse_start_date(v.start_date, date)) {

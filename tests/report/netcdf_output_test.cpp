@@ -1,8 +1,9 @@
 // The program's own NetCDF file, read back with the netCDF C library: every
 // value equals what the report prints, to the printed decimals; the layout
 // (dimensions, units, long names, chunking, attributes) is the documented
-// one; --netcdf-every keeps its own schedule; a refused or stopped run
-// leaves an earlier file alone; a killed run leaves a readable file.
+// one; --netcdf-every keeps its own schedule; --netcdf-points and
+// --netcdf-compression keep the values; a refused or stopped run leaves an
+// earlier file alone; a killed run leaves a readable file of whole records.
 #include "report/netcdf_output.h"
 
 #include <gtest/gtest.h>
@@ -489,6 +490,155 @@ TEST(NetcdfOutput, KilledRunLeavesAReadableFile) {
         for (size_t k = 0; k < whole * 21; ++k)
             EXPECT_TRUE(std::isfinite(bed[k])) << k;
         EXPECT_FALSE(f.has_att(NC_GLOBAL, "sediment_balance_erosion_m3"));
+    }
+}
+
+// A run killed while the writer thread is behind (every step of a
+// 1000-point profile, records queued and blocks written since the last
+// sync) leaves a file that opens and holds whole records only, in order.
+TEST(NetcdfOutput, KilledRunWithQueuedRecordsLeavesWholeRecords) {
+    setenv("HDF5_USE_FILE_LOCKING", "FALSE", 1);
+    for (int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        TempDir dir;
+        test::copy_source_file("bench/decks/bench1000.inp", "b.inp");
+        char program[] = BRAXLIN_BINARY;
+        std::vector<std::string> args = {program,          "-q", "--netcdf", "k.nc",
+                                         "--netcdf-every", "4s", "b",        "3000"};
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, program, nullptr, nullptr, argv.data(), environ), 0);
+        // Until the first sync has put records on disk.
+        size_t seen = 0;
+        for (int tries = 0; tries < 60000 && seen == 0; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            File f("k.nc");
+            const size_t n = f.open_status == NC_NOERR ? f.dim("time") : 0;
+            seen = n == static_cast<size_t>(-1) ? 0 : n;
+        }
+        kill(pid, signal);
+        int wstatus = 0;
+        waitpid(pid, &wstatus, 0);
+        ASSERT_TRUE(WIFSIGNALED(wstatus)) << "the run ended before it was stopped";
+        EXPECT_EQ(WTERMSIG(wstatus), signal) << "the process ends by the signal it was sent";
+        ASSERT_GT(seen, 0u);
+
+        File f("k.nc");
+        ASSERT_EQ(f.open_status, NC_NOERR) << nc_strerror(f.open_status);
+        const size_t records = f.dim("time");
+        ASSERT_GE(records, seen);
+        const auto time = f.doubles("time");
+        const auto step = f.doubles("step");
+        ASSERT_EQ(time.size(), records);
+        for (size_t r = 0; r < records; ++r) {
+            ASSERT_EQ(step[r], static_cast<double>(r + 1)) << r;
+            ASSERT_EQ(time[r], 4.0 * static_cast<double>(r + 1)) << r;
+        }
+        for (const char* name : {"NEWZB", "DEPTH", "water_level"}) {
+            const auto v = f.doubles(name);
+            ASSERT_EQ(v.size(), records * (name[0] == 'w' ? 1 : 1000)) << name;
+            EXPECT_EQ(std::count_if(v.begin(), v.end(), [](double d) { return !std::isfinite(d); }),
+                      0)
+                << name << ": a record not whole";
+        }
+    }
+}
+
+// --netcdf-points records only the grid points nearest the distances
+// given, each once and in order along the profile, with the values of the
+// whole profile's file at those points; a distance beyond the profile is
+// refused before the file is touched.
+TEST(NetcdfOutput, PointsAreTheNearestGridPointsWithTheirValues) {
+    TempDir dir;
+    test::copy_source_file("examples/dune1/dune1.inp", "dune1.inp");
+    ASSERT_EQ(
+        run_with_arguments({"-q", "--netcdf", "a.nc", "--netcdf-every", "6h", "dune1", "1"}).status,
+        0);
+    // 55 is as near 50 as 60: the first; 96 and 104 are both nearest 100.
+    const auto r = run_with_arguments({"-q", "--netcdf", "p.nc", "--netcdf-every", "6h",
+                                       "--netcdf-points", "200,104,55,0,96", "dune1", "1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    File all("a.nc");
+    File some("p.nc");
+    ASSERT_EQ(some.open_status, NC_NOERR);
+    const std::vector<double> numbers = {1, 6, 11, 21};
+    EXPECT_EQ(some.doubles("I"), numbers);
+    EXPECT_EQ(some.doubles("x"), (std::vector<double>{0, 50, 100, 200}));
+    EXPECT_EQ(some.doubles("time"), all.doubles("time"));
+    EXPECT_EQ(some.doubles("water_level"), all.doubles("water_level"));
+    const size_t records = all.dim("time");
+    ASSERT_EQ(some.dim("time"), records);
+    std::vector<const char*> names = {"initial_bed", "hard_layer"};
+    for (int32_t c = 1; c < ROW_VALUES; ++c)
+        names.push_back(REPORT_COLUMNS[c].name);
+    for (const char* name : names) {
+        const auto want = all.doubles(name);
+        const auto got = some.doubles(name);
+        const size_t rows = want.size() / 21;
+        ASSERT_EQ(got.size(), rows * numbers.size()) << name;
+        for (size_t t = 0; t < rows; ++t)
+            for (size_t j = 0; j < numbers.size(); ++j) {
+                const double w = want[t * 21 + static_cast<size_t>(numbers[j]) - 1];
+                const double g = got[t * numbers.size() + j];
+                EXPECT_TRUE(g == w || (std::isnan(g) && std::isnan(w)))
+                    << name << " record " << t << " point " << numbers[j] << ": " << g << " vs "
+                    << w;
+            }
+    }
+    EXPECT_TRUE(some.has_att(NC_GLOBAL, "points"));
+
+    test::write_file("keep.nc", "an earlier file\n");
+    for (const char* beyond : {"250", "0,-0.5"}) {
+        const auto refused = run_with_arguments(
+            {"-q", "--netcdf", "keep.nc", "--netcdf-points", beyond, "dune1", "1"});
+        EXPECT_EQ(refused.status, 1) << beyond;
+        EXPECT_EQ(refused.err.rfind("--netcdf-points: X = ", 0), 0u) << refused.err;
+        EXPECT_NE(refused.err.find("is beyond the profile (0 to 200 m)"), std::string::npos)
+            << refused.err;
+        EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+        EXPECT_EQ(read_file("keep.nc"), "an earlier file\n");
+    }
+}
+
+// Every compression level keeps the values bit for bit; level 0 stores the
+// profile variables as they are, the others shuffled and compressed.
+TEST(NetcdfOutput, CompressionLevelKeepsTheValues) {
+    TempDir dir;
+    test::copy_source_file("examples/storm/storm.inp", "storm.inp");
+    ASSERT_EQ(run_with_arguments({"-q", "--netcdf", "d.nc", "storm", "1"}).status, 0);
+    File reference("d.nc");
+    const struct {
+        const char* level;
+        int shuffle, deflate, stored_level;
+    } cases[] = {{"0", 0, 0, 0}, {"1", 1, 1, 1}, {"9", 1, 1, 9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        const std::string name = std::string("c") + c.level + ".nc";
+        ASSERT_EQ(run_with_arguments(
+                      {"-q", "--netcdf", name, "--netcdf-compression", c.level, "storm", "1"})
+                      .status,
+                  0);
+        File f(name);
+        ASSERT_EQ(f.open_status, NC_NOERR);
+        for (int32_t col = 1; col < ROW_VALUES; ++col) {
+            const char* var = REPORT_COLUMNS[col].name;
+            int shuffle = -1, deflate = -1, level = -1;
+            nc_inq_var_deflate(f.id, f.var(var), &shuffle, &deflate, &level);
+            EXPECT_EQ(shuffle, c.shuffle) << var;
+            EXPECT_EQ(deflate, c.deflate) << var;
+            if (c.deflate != 0) {
+                EXPECT_EQ(level, c.stored_level) << var;
+            }
+            const auto want = reference.doubles(var);
+            const auto got = f.doubles(var);
+            ASSERT_EQ(got.size(), want.size()) << var;
+            for (size_t k = 0; k < want.size(); ++k)
+                ASSERT_TRUE(got[k] == want[k] || (std::isnan(got[k]) && std::isnan(want[k])))
+                    << var << " " << k;
+        }
     }
 }
 

@@ -62,8 +62,9 @@ TEST(CommandLine, HelpNamesEveryOptionAndTheExitStatuses) {
     // the name.
     for (const char* option :
          {"-h,--help", "--version", "-C DIR", "--threads N", "-q,--quiet", "--netcdf FILE",
-          "--netcdf-every INTERVAL", "--start-date DATE", "--save-state FILE", "--restart FILE",
-          "--restart-force", "BRAXLIN_THREADS", "BRAXLIN_NETCDF_LIBRARY"}) {
+          "--netcdf-every INTERVAL", "--netcdf-compression LEVEL", "--netcdf-points X1,X2,...",
+          "--start-date DATE", "--save-state FILE", "--restart FILE", "--restart-force",
+          "BRAXLIN_THREADS", "BRAXLIN_NETCDF_LIBRARY"}) {
         const size_t at = r.out.find(std::string("\n  ") + option);
         ASSERT_NE(at, std::string::npos) << option;
         const std::string after = r.out.substr(at + 3 + std::strlen(option), 2);
@@ -98,9 +99,9 @@ TEST(CommandLine, CompletionOffersEveryOptionOfTheHelp) {
     std::string words(1, ' ');
     words.append(r.out, start, end - start);
     words.push_back(' ');
-    for (const char* option :
-         {"--help", "--version", "-C", "--threads", "--quiet", "--netcdf", "--netcdf-every",
-          "--start-date", "--save-state", "--restart", "--restart-force"}) {
+    for (const char* option : {"--help", "--version", "-C", "--threads", "--quiet", "--netcdf",
+                               "--netcdf-every", "--netcdf-compression", "--netcdf-points",
+                               "--start-date", "--save-state", "--restart", "--restart-force"}) {
         ASSERT_NE(help.find(option), std::string::npos) << option;
         EXPECT_NE(words.find(std::string(" ") + option + " "), std::string::npos) << option;
     }
@@ -176,6 +177,17 @@ TEST(CommandLine, UsageErrorsAreOneLineWithStatusTwo) {
         {{"--start-date", "2001-01-01", "p", "1"}, "--start-date: allowed only together"},
         {{"--restart-force", "p", "1"}, "--restart-force: allowed only together with --restart"},
         {{"--netcdf", "", "p", "1"}, "--netcdf:"},
+        {{"--netcdf", "a.nc", "--netcdf-compression", "10", "p", "1"},
+         "--netcdf-compression: LEVEL must be a whole number from 0 (none) to 9, got '10'"},
+        {{"--netcdf", "a.nc", "--netcdf-compression", "-1", "p", "1"}, "--netcdf-compression:"},
+        {{"--netcdf", "a.nc", "--netcdf-compression", "1.5", "p", "1"}, "--netcdf-compression:"},
+        {{"--netcdf", "a.nc", "--netcdf-compression", "", "p", "1"}, "--netcdf-compression:"},
+        {{"--netcdf-compression", "1", "p", "1"},
+         "--netcdf-compression: allowed only together with --netcdf"},
+        {{"--netcdf", "a.nc", "--netcdf-points", "10,x", "p", "1"},
+         "--netcdf-points: X1,X2,... must be distances along the profile (m) separated by "
+         "commas, got '10,x'"},
+        {{"--netcdf-points", "10", "p", "1"}, "--netcdf-points: allowed only together with"},
         {{"--save-state", "", "p", "1"}, "--save-state:"},
     };
     for (const Case& c : cases) {
@@ -325,7 +337,7 @@ TEST(CommandLine, ThreadCountLeavesTheReportUnchanged) {
     ASSERT_EQ(run_with_arguments({"--threads", "0", "-q", "dune1", "1"}).status, 0);
 }
 
-TEST(CommandLine, IntervalsAndStartDates) {
+TEST(CommandLine, IntervalsPointsAndStartDates) {
     struct Interval {
         const char* text;
         double seconds; // 0: refused
@@ -354,6 +366,23 @@ TEST(CommandLine, IntervalsAndStartDates) {
                  {"2023-01-01T24:00:00", ""},
                  {"2023-01-01T10:00", ""},
                  {"yesterday", ""}};
+    struct Points {
+        const char* text;
+        std::vector<double> points; // empty: refused
+    } points[] = {{"250", {250.0}},     {"0,104.5,-3e2", {0.0, 104.5, -300.0}},
+                  {"+7,7", {7.0, 7.0}}, {"", {}},
+                  {"1,,2", {}},         {"1,", {}},
+                  {",1", {}},           {"1 ,2", {}},
+                  {"nan", {}},          {"inf", {}},
+                  {"1e999", {}},        {"0x10", {}},
+                  {"1-2", {}}};
+    for (const Points& c : points) {
+        std::vector<double> got = {-1.0};
+        EXPECT_EQ(parse_points(c.text, got), !c.points.empty()) << c.text;
+        if (!c.points.empty()) {
+            EXPECT_EQ(got, c.points) << c.text;
+        }
+    }
     for (const Date& c : dates) {
         std::string n;
         EXPECT_EQ(parse_start_date(c.text, n), c.normalised[0] != '\0') << c.text;

@@ -224,3 +224,11 @@ def test_without_optuna_a_study_runs_and_a_calibration_says_what_is_missing(twin
     study = subprocess.run([SCRIPT, str(folder / "one.toml"), "--workers", "1"],
                            capture_output=True, text=True, env=e)
     assert study.returncode == 0 and "1 done" in study.stdout, study.stdout + study.stderr
+
+
+def test_the_example_calibration_file_is_usable():
+    path = os.path.join(programs.REPO, "examples", "calibration", "calibration.toml")
+    study = load_study(path, keyword_table(programs.braxlin_check()))
+    cal = load_calibration(study, programs.braxlin_check())
+    assert cal.ranges == {"d50": (0.00015, 0.0005), "gamb": (0.5, 2.0)} and cal.trials == 40
+    assert study.measured.day == 0.5 and study.measured.survey.x.size == 21

@@ -72,10 +72,17 @@ def engine_run(braxlin: str, study_path: str, workers: int) -> dict:
     t0 = time.monotonic()
     study = load_study(study_path, keyword_table(braxlin_exe=braxlin))
     t1 = time.monotonic()
+    from braxlin.dataset import DEFAULT_START_DATE
+    from braxlin.study_gather import StudyFile
+
     phases = {}
-    records = engine.run_members(study, braxlin, workers=workers, timings=phases)
+    # As braxlin-study does: each member written into the study file as it
+    # finishes; the gathering is what is left after the last one.
+    study_file = StudyFile(study, engine.output_names(study)["netcdf"], DEFAULT_START_DATE)
+    records = engine.run_members(study, braxlin, workers=workers, timings=phases,
+                                 on_record=study_file.add)
     t2 = time.monotonic()
-    engine.gather(study, records)
+    engine.gather(study, records, study_file=study_file)
     t3 = time.monotonic()
     model = sum(r["run_time"] for r in records.values())
     runs = phases.get("runs", t2 - t1)

@@ -236,16 +236,20 @@ def task_result(future, member: Member) -> dict:
 def run_members(study: Study, braxlin: str, scheduler: str | None = None,
                 workers: int | None = None, retries: int = DEFAULT_RETRIES,
                 progress_stream=None, dashboard: str | None = None,
-                timings: dict | None = None) -> dict[str, dict]:
+                timings: dict | None = None, on_record=None) -> dict[str, dict]:
     """Runs the members not yet finished; returns the record of every
-    member by name. timings, when given, receives the seconds the cluster
-    took to start ("start") and the members to run ("runs")."""
+    member by name. on_record(member, record), when given, is called for
+    each member as its record is known (found finished, or run), and
+    timings receives the seconds the cluster took to start ("start") and
+    the members to run ("runs")."""
     records: dict[str, dict] = {}
     todo: list[Member] = []
+    on_record = on_record or (lambda member, record: None)
     for m in study.members:
         rec = member_run.complete_record(member_folder(study, m), m.hash)
         if rec is not None:
             records[m.name] = dict(rec, skipped=True)
+            on_record(m, records[m.name])
         else:
             todo.append(m)
     progress = Progress(total=len(study.members), skipped=len(records), stream=progress_stream)
@@ -269,6 +273,7 @@ def run_members(study: Study, braxlin: str, scheduler: str | None = None,
                 m = futures[future]
                 rec = task_result(future, m)
                 records[m.name] = rec
+                on_record(m, rec)
                 if rec.get("skipped"):
                     progress.skipped += 1
                 elif rec["status"] == "done":
@@ -345,13 +350,15 @@ def write_summary_csv(rows: list[dict], path: str) -> None:
             w.writerow([_fmt(v) for v in r.values()])
 
 
-def gather(study: Study, records: dict[str, dict], start_date=None) -> dict[str, str]:
-    """Writes the study's NetCDF file (member by member), summary CSV and
-    plots; returns their names. Each file replaces an earlier one only when
-    complete."""
+def gather(study: Study, records: dict[str, dict], start_date=None,
+           study_file=None) -> dict[str, str]:
+    """Writes the study's NetCDF file (member by member; study_file: the
+    StudyFile the members were written into as they finished), summary CSV
+    and plots; returns their names. Each file replaces an earlier one only
+    when complete."""
     from . import study_plots
     from .dataset import DEFAULT_START_DATE
-    from .study_gather import write_study_file
+    from .study_gather import StudyFile
 
     names = output_names(study)
     os.makedirs(study.output, exist_ok=True)
@@ -365,8 +372,9 @@ def gather(study: Study, records: dict[str, dict], start_date=None) -> dict[str,
         got = [records.get(m.name, {}).get("scores") or {} for m in study.members]
         extra = {k: ([g.get(k, float("nan")) for g in got],
                      {"units": METRIC_UNITS[k], "long_name": METRIC_NAMES[k]}) for k in METRICS}
-    gathered = write_study_file(study, records, names["netcdf"], start_date or DEFAULT_START_DATE,
-                                extra)
+    if study_file is None:
+        study_file = StudyFile(study, names["netcdf"], start_date or DEFAULT_START_DATE)
+    gathered = study_file.finish(records, extra)
     rows = summary_rows(study, records, gathered)
     write_summary_csv(rows, names["csv"])
     status = [records.get(m.name, {}).get("status", "error") for m in study.members]
@@ -404,6 +412,16 @@ def run_study(study: Study, braxlin: str | None = None, scheduler: str | None = 
               dashboard: str | None = None) -> tuple[dict[str, dict], dict[str, str]]:
     """Runs a study (the members not yet finished) and gathers its results:
     (the record of every member, the names of the files written)."""
+    from .dataset import DEFAULT_START_DATE
+    from .study_gather import StudyFile
+
     exe = find_braxlin(study, braxlin)
-    records = run_members(study, exe, scheduler, workers, retries, progress_stream, dashboard)
-    return records, gather(study, records, start_date)
+    # The study file is written as the members finish, while others run.
+    study_file = StudyFile(study, output_names(study)["netcdf"], start_date or DEFAULT_START_DATE)
+    try:
+        records = run_members(study, exe, scheduler, workers, retries, progress_stream, dashboard,
+                              on_record=study_file.add)
+    except BaseException:
+        study_file.abort()
+        raise
+    return records, gather(study, records, start_date, study_file)

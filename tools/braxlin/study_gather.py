@@ -131,13 +131,164 @@ def _last_valid(field_: np.ndarray) -> np.ndarray | None:
     return field_[rows[-1]] if rows.size else None
 
 
-def write_study_file(study: Study, records: dict[str, dict], path: str,
-                     start: datetime.datetime, extra: dict | None = None) -> Gathered:
-    """Writes the study file; returns what the summary and plots need.
-    extra: further variables on member, name -> (values, attrs)."""
+def _empty_gathered(n: int, nx: int, x_axis) -> Gathered:
+    return Gathered(x=x_axis, beds=np.full((n, nx), np.nan), initial=np.full((n, nx), np.nan),
+                    hard=np.full((n, nx), np.nan),
+                    balance={k: np.full(n, np.nan) for k in BALANCE_KEYS},
+                    max_change=np.full(n, np.nan))
+
+
+def _create(nc, study: Study, time_axis, x_axis, layout: dict, same_grid: bool,
+            start: datetime.datetime) -> dict:
+    """The dimensions, coordinates and profile variables of a new study
+    file; returns name -> (variable, dims, fill value)."""
     import netCDF4
 
-    from .dataset import COMMENT, time_units
+    from .dataset import time_units
+
+    n, nt, nx = len(study.members), time_axis.size, x_axis.size
+    nc.createDimension("member", n)
+    nc.createDimension("time", nt)
+    nc.createDimension("x", nx)
+    v = nc.createVariable("member", str, ("member",))
+    v.long_name = "member of the study (its folder)"
+    v[:] = np.array([m.name for m in study.members], dtype=object)
+    t = nc.createVariable("time", "f8", ("time",))
+    t.setncatts({"units": time_units(start), "calendar": "standard",
+                 "long_name": "model time", "axis": "T"})
+    t[:] = time_axis
+    xv = nc.createVariable("x", "f8", ("x",))
+    xv.setncatts({"units": "m", "axis": "X", "long_name": "distance along the profile from point 1"})
+    xv[:] = x_axis
+    out = {}
+    for name, (dims, dtype, attrs) in layout.items():
+        if name == "I":
+            continue
+        if dtype.kind == "f":
+            fill = np.array(np.nan, dtype=dtype)
+        elif dtype.kind in "iu":
+            dtype, fill = np.dtype(np.int32), np.int32(netCDF4.default_fillvals["i4"])
+        else:
+            continue
+        shape = [1] + [nt if d == "time" else nx for d in dims]
+        if len(dims) == 2:
+            shape[1] = max(1, min(nt, CHUNK_VALUES // max(nx, 1)))
+        chunks = [max(s, 1) for s in shape]
+        # A member's chunk is written once and never read back: a cache of
+        # two chunks, not the library's default of many megabytes per
+        # variable, keeps the driver's memory small.
+        cache = 2 * int(np.prod(chunks)) * dtype.itemsize
+        var = nc.createVariable(name, dtype, ("member",) + dims, fill_value=fill, zlib=True,
+                                complevel=1, shuffle=True, chunksizes=chunks, chunk_cache=cache)
+        var.setncatts({k: a for k, a in attrs.items() if k not in SKIPPED_ATTRS})
+        out[name] = (var, dims, fill)
+    if same_grid and nx:
+        iv = nc.createVariable("I", "i4", ("x",))
+        iv.setncatts({"units": "1", "long_name": "grid point number"})
+        iv[:] = np.arange(1, nx + 1, dtype=np.int32)
+    return out
+
+
+def _close(nc, study: Study, records: dict, gathered: Gathered, extra: dict, version,
+           start: datetime.datetime) -> None:
+    from .dataset import COMMENT
+
+    try:
+        _member_variables(nc, study, records, gathered, extra)
+        stamp = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
+        nc.setncatts({
+            "Conventions": "CF-1.8",
+            "title": f"braxlin study {study.name}",
+            "source": f"braxlin, version {version}" if version else "braxlin",
+            "history": f"{stamp} braxlin-study {os.path.basename(study.path)}",
+            "comment": COMMENT,
+            "time_reference": f"{start:%Y-%m-%d %H:%M:%S}",
+        })
+    finally:
+        nc.close()
+
+
+class StudyFile:
+    """The study file written while the members run: it is made on the
+    times, points and variables of the first member's run to finish, and
+    each member's run goes into its slice as it finishes. A member whose
+    run has other times, points or variables (its own deck) leaves the
+    rest to write_study_file, which puts every member on the union."""
+
+    def __init__(self, study: Study, path: str, start: datetime.datetime):
+        self.study, self.path, self.start = study, path, start
+        self.tmp = f"{path}.part{os.getpid()}"
+        self.nc = self.out = self.times = self.x = self.gathered = None
+        self.written: set[int] = set()
+        self.index = {m.name: i for i, m in enumerate(study.members)}
+        self.mismatch = False
+        self.version = None
+
+    def add(self, member: Member, record: dict) -> None:
+        """Writes a finished member's run (of a member just run, or found
+        finished)."""
+        import netCDF4
+
+        if self.mismatch:
+            return
+        run = open_member(self.study, member, record)
+        if run is None:
+            return
+        try:
+            layout = run.variables()
+            if self.nc is None:
+                os.makedirs(os.path.dirname(os.path.abspath(self.path)), exist_ok=True)
+                self.nc = netCDF4.Dataset(self.tmp, "w", format="NETCDF4")
+                self.times, self.x = run.times, run.x
+                self.out = _create(self.nc, self.study, run.times, run.x, layout, True,
+                                   self.start)
+                self.gathered = _empty_gathered(len(self.study.members), run.x.size, run.x)
+            elif not (np.array_equal(run.times, self.times) and np.array_equal(run.x, self.x)
+                      and all(k in self.out or k == "I" or v[1].kind not in "fiu"
+                              for k, v in layout.items())):
+                self.mismatch = True
+                return
+            i = self.index[member.name]
+            _write_member(run, i, self.out, self.times, self.x, self.gathered,
+                          record.get("status") == "done")
+            self.written.add(i)
+            self.version = self.version or run.version
+        finally:
+            run.close()
+
+    def finish(self, records: dict, extra: dict) -> Gathered:
+        """Completes the file (or writes it anew on the union of the
+        members' grids); returns what the summary and plots need."""
+        missing = [i for i, m in enumerate(self.study.members)
+                   if i not in self.written and open_member(self.study, m, records.get(m.name, {}))
+                   is not None]
+        if self.nc is None or self.mismatch or missing:
+            self.abort()
+            return write_study_file(self.study, records, self.path, self.start, extra)
+        nc, self.nc = self.nc, None
+        try:
+            _close(nc, self.study, records, self.gathered, extra, self.version, self.start)
+            os.replace(self.tmp, self.path)
+        finally:
+            if os.path.exists(self.tmp):
+                os.remove(self.tmp)
+        return self.gathered
+
+    def abort(self) -> None:
+        if self.nc is not None:
+            self.nc.close()
+            self.nc = None
+        if os.path.exists(self.tmp):
+            os.remove(self.tmp)
+
+
+def write_study_file(study: Study, records: dict[str, dict], path: str,
+                     start: datetime.datetime, extra: dict | None = None) -> Gathered:
+    """Writes the study file on the union of the members' times and points,
+    in two passes (the coordinates, then member by member); returns what
+    the summary and plots need. extra: further variables on member, name
+    -> (values, attrs)."""
+    import netCDF4
 
     members = study.members
     # First pass: the coordinates and variables of every member's run.
@@ -152,62 +303,21 @@ def write_study_file(study: Study, records: dict[str, dict], path: str,
         times.append(run.times)
         xs.append(run.x)
         for name, (dims, dtype, attrs) in run.variables().items():
-            if name not in layout or (dtype.kind == "f" and dtype.itemsize > layout[name][1].itemsize):
+            if name not in layout or (dtype.kind == "f"
+                                      and dtype.itemsize > layout[name][1].itemsize):
                 layout[name] = (dims, dtype, attrs)
         version = version or run.version
         run.close()
     time_axis, x_axis = _union(times), _union(xs)
     same_grid = all(a.shape == x_axis.shape and np.array_equal(a, x_axis) for a in xs)
-    n, nt, nx = len(members), time_axis.size, x_axis.size
-    gathered = Gathered(x=x_axis, beds=np.full((n, nx), np.nan), initial=np.full((n, nx), np.nan),
-                        hard=np.full((n, nx), np.nan),
-                        balance={k: np.full(n, np.nan) for k in BALANCE_KEYS},
-                        max_change=np.full(n, np.nan))
-
+    gathered = _empty_gathered(len(members), x_axis.size, x_axis)
     with whole_file(path) as tmp:
         nc = netCDF4.Dataset(tmp, "w", format="NETCDF4")
         try:
-            nc.createDimension("member", n)
-            nc.createDimension("time", nt)
-            nc.createDimension("x", nx)
-            v = nc.createVariable("member", str, ("member",))
-            v.long_name = "member of the study (its folder)"
-            v[:] = np.array([m.name for m in members], dtype=object)
-            t = nc.createVariable("time", "f8", ("time",))
-            t.setncatts({"units": time_units(start), "calendar": "standard",
-                         "long_name": "model time", "axis": "T"})
-            t[:] = time_axis
-            xv = nc.createVariable("x", "f8", ("x",))
-            xv.setncatts({"units": "m", "axis": "X",
-                          "long_name": "distance along the profile from point 1"})
-            xv[:] = x_axis
-            out = {}
-            for name, (dims, dtype, attrs) in layout.items():
-                if name == "I":
-                    continue
-                if dtype.kind == "f":
-                    fill = np.array(np.nan, dtype=dtype)
-                elif dtype.kind in "iu":
-                    dtype, fill = np.dtype(np.int32), np.int32(netCDF4.default_fillvals["i4"])
-                else:
-                    continue
-                shape = [1] + [nt if d == "time" else nx for d in dims]
-                if len(dims) == 2:
-                    shape[1] = max(1, min(nt, CHUNK_VALUES // max(nx, 1)))
-                var = nc.createVariable(name, dtype, ("member",) + dims, fill_value=fill,
-                                        zlib=True, complevel=1, shuffle=True,
-                                        chunksizes=[max(s, 1) for s in shape])
-                var.setncatts({k: a for k, a in attrs.items() if k not in SKIPPED_ATTRS})
-                out[name] = (var, dims, fill)
-            if same_grid and nx:
-                iv = nc.createVariable("I", "i4", ("x",))
-                iv.setncatts({"units": "1", "long_name": "grid point number"})
-                iv[:] = np.arange(1, nx + 1, dtype=np.int32)
+            out = _create(nc, study, time_axis, x_axis, layout, same_grid, start)
             # Second pass: member by member.
             for i, m in enumerate(members):
-                if not has_run[i]:
-                    continue
-                run = open_member(study, m, records.get(m.name, {}))
+                run = open_member(study, m, records.get(m.name, {})) if has_run[i] else None
                 if run is None:
                     continue
                 try:
@@ -215,18 +325,10 @@ def write_study_file(study: Study, records: dict[str, dict], path: str,
                                   records.get(m.name, {}).get("status") == "done")
                 finally:
                     run.close()
-            _member_variables(nc, study, records, gathered, extra or {})
-            stamp = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
-            nc.setncatts({
-                "Conventions": "CF-1.8",
-                "title": f"braxlin study {study.name}",
-                "source": f"braxlin, version {version}" if version else "braxlin",
-                "history": f"{stamp} braxlin-study {os.path.basename(study.path)}",
-                "comment": COMMENT,
-                "time_reference": f"{start:%Y-%m-%d %H:%M:%S}",
-            })
-        finally:
+        except BaseException:
             nc.close()
+            raise
+        _close(nc, study, records, gathered, extra or {}, version, start)
     return gathered
 
 

@@ -70,9 +70,15 @@ def listening_addresses(pid: int) -> set[tuple[str, int]]:
             if link.startswith("socket:["):
                 inodes.add(link[8:-1])
     found = set()
-    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
-        with open(table) as f:
-            for line in f.readlines()[1:]:
+    # Each process's own tables: those of its network namespace.
+    for p in _descendants(pid):
+        for table in (f"/proc/{p}/net/tcp", f"/proc/{p}/net/tcp6"):
+            try:
+                with open(table) as f:
+                    lines = f.readlines()[1:]
+            except OSError:
+                continue
+            for line in lines:
                 cols = line.split()
                 if cols[3] == "0A" and cols[9] in inodes:
                     found.add(_hex_address(cols[1]))

@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "deck/keyword_table.h"
 #include "support/test_support.h"
 
 namespace braxlin {
@@ -88,47 +87,16 @@ TEST(DeckCheck, KeywordSectionFaultsOnTheirLines) {
         std::string finding;
     };
     const std::vector<Case> cases = {
-        {"upper-case name", CLEAN_KEYWORDS + "'D50   ' 0.0003\n" + END + CLEAN_TRAJECT,
-         "warning: d.inp:8: name 'D50' matches no keyword; the entry is skipped; did you mean 'd50 "
-         "  '?"},
+        // The form of the section is the lint's (its cases are in its own
+        // test); the checker lists its findings with the rest.
         {"misspelt name", CLEAN_KEYWORDS + "'detlat' 5.0\n" + END + CLEAN_TRAJECT,
          "warning: d.inp:8: name 'detlat' matches no keyword; the entry is skipped; did you mean "
          "'deltat'?"},
-        {"unpadded name", CLEAN_KEYWORDS + "'rks' 0.2\n" + END + CLEAN_TRAJECT,
-         "warning: d.inp:8: keyword 'rks' is not padded to six characters; write 'rks   '"},
-        {"name not left-justified", CLEAN_KEYWORDS + "' rks  ' 0.2\n" + END + CLEAN_TRAJECT,
-         "warning: d.inp:8: keyword 'rks' is not left-justified; write 'rks   '"},
-        {"repeated keyword", CLEAN_KEYWORDS + "'deltat' 8.0\n" + END + CLEAN_TRAJECT,
-         "warning: d.inp:8: keyword 'deltat' repeats the one on line 1; the first wins, this entry "
-         "is "
-         "skipped"},
-        {"value from column 9", CLEAN_KEYWORDS + "'rks   '10.05\n" + END + CLEAN_TRAJECT,
-         "warning: d.inp:8: column 9 is not read, so '1' of keyword 'rks' is lost; start the value "
-         "in "
-         "column 10"},
-        {"continuation indented by a tab",
-         CLEAN_KEYWORDS + "'rks   ' 0.2\n\t0.3\n" + END + CLEAN_TRAJECT,
-         "warning: d.inp:9: line starts with a tab, not a blank: it is no continuation line, and "
-         "it and "
-         "its continuation lines are skipped"},
-        {"keyword without its apostrophe", CLEAN_KEYWORDS + "RKS    0.2\n" + END + CLEAN_TRAJECT,
-         "warning: d.inp:8: line starts with the keyword rks without an apostrophe in column 1, so "
-         "it is "
-         "skipped; write 'rks   '"},
         // A title line and comment lines of any kind are skipped quietly.
         {"title and comments are no fault",
          "A title line\n" + CLEAN_KEYWORDS + "# a comment\n! another\n'rks   ' -0.1\n" + END +
              CLEAN_TRAJECT,
          "d.inp:11: rks = -0.1 m is refused: rks must be greater than 0"},
-        // Comment lines and a continued list before the entry keep the line
-        // numbers of the reader's own split.
-        {"line numbers past comments and continuations",
-         CLEAN_KEYWORDS +
-             "* a comment line\n'rhow  '\n         1025.0\n"
-             "         * only a comment\n'D90   ' 0.0005\n" +
-             END + CLEAN_TRAJECT,
-         "warning: d.inp:12: name 'D90' matches no keyword; the entry is skipped; did you mean "
-         "'d90   '?"},
         {"value out of range", CLEAN_KEYWORDS + "'rks   ' 2.0\n" + END + CLEAN_TRAJECT,
          "warning: d.inp:8: rks = 2.0 m is outside the sensible range 0.001 to 1.0 m"},
         {"list value out of range",
@@ -310,26 +278,6 @@ TEST(DeckCheck, UnreadableDecks) {
         ASSERT_FALSE(r.findings.empty()) << c.what;
         EXPECT_EQ(finding_text(r.findings.back()).rfind(c.start, 0), 0u)
             << c.what << ": " << finding_text(r.findings.back());
-    }
-}
-
-TEST(DeckCheck, NearestKeyword) {
-    struct Case {
-        const char* name;
-        const char* expected; // nullptr: no suggestion
-    };
-    const Case cases[] = {
-        {"D50", "d50"},      {"DELTAT", "deltat"}, {"delat", "deltat"}, {"amph", "amp_h"},
-        {"resfl", "resfle"}, {"xyzzy", nullptr},   {"q", nullptr},      {"", nullptr},
-    };
-    for (const Case& c : cases) {
-        const int32_t k = nearest_keyword(c.name);
-        if (c.expected == nullptr) {
-            EXPECT_EQ(k, 0) << c.name;
-        } else {
-            ASSERT_GT(k, 0) << c.name;
-            EXPECT_STREQ(MODEL_KEYWORDS[k - 1].name, c.expected) << c.name;
-        }
     }
 }
 

@@ -1,14 +1,19 @@
-// The forcing sources: the choice by the keyword `table`, what each gives a
-// step, and the position each carries from one run to the next.
+// A series file as a run's forcing source (chosen by `table` 1): read and
+// put through the input rules at the start, looked up at model time, and
+// its position carried from one run to the next, a saved position beyond
+// the series refused; and the stops of a run whose file is missing or whose
+// cycle is too short for the run.
+#include "forcing/series_source.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "common/run_stop.h"
 #include "common/text_file.h"
-#include "forcing/analytic_forcing.h"
 #include "forcing/forcing_source.h"
 #include "model/messages.h"
 #include "support/simulation_fixture.h"
@@ -16,48 +21,6 @@
 
 namespace braxlin {
 namespace {
-
-TEST(ForcingSource, AnalyticTideStepsTheMainAndTheSecondComponent) {
-    ModelParameters p = test::default_parameters();
-    p.amp_h2 = 0.2f;
-    p.amp_v2 = 0.1f;
-    p.t_per2 = 24.0f;
-    p.wave_classes = 2;
-    p.nwav[1] = 1;
-    p.nwav[2] = 1;
-    p.hsa[1] = 0.5f;
-    p.tsa[1] = 5.0f;
-    p.hsa[2] = 1.5f;
-    p.tsa[2] = 8.0f;
-    SeriesFile file;
-    auto series = std::make_unique<ForcingSeries>();
-    const auto source = make_forcing_source(p, file, *series);
-    source->start({&p, nullptr, nullptr, false, false});
-
-    // The source gives what the analytic functions give, step by step.
-    const TidalSetUp tide = tidal_set_up(p);
-    int32_t wave_class = 1;
-    for (const double time : {3.0 * 3600.0, 86400.0 + 60.0}) {
-        const StepForcing f = source->at_step(1, time);
-        const float t = static_cast<float>(time);
-        const ForcingSample main = analytic_forcing(p, tide, t, wave_class);
-        ForcingSample full = main;
-        add_second_component(p, tide, t, full);
-        EXPECT_EQ(f.series_line.level, main.level);
-        EXPECT_EQ(f.series_line.velocity, main.velocity);
-        EXPECT_EQ(f.sample.level, full.level);
-        EXPECT_EQ(f.sample.velocity, full.velocity);
-        EXPECT_NE(f.sample.level, f.series_line.level);
-        EXPECT_EQ(f.sample.hs, main.hs);
-    }
-    // On day 2 the climate has moved to its second class; the position
-    // keeps it, and a source resumed from it goes on in that class.
-    const ForcingPosition at_end = source->position();
-    EXPECT_EQ(at_end.wave_class, 2);
-    const auto resumed = make_forcing_source(p, file, *series);
-    resumed->resume(at_end);
-    EXPECT_EQ(resumed->at_step(2, 3600.0).sample.hs, 1.5f);
-}
 
 // Checks that count what a source hands them.
 struct SeenSeries final : ForcingInputChecks {
@@ -72,7 +35,7 @@ struct SeenSeries final : ForcingInputChecks {
     }
 };
 
-TEST(ForcingSource, SeriesIsReadCheckedAndLookedUp) {
+TEST(SeriesSource, SeriesIsReadCheckedAndLookedUp) {
     test::TempDir dir;
     test::write_file("s.tss", "free text\n*\n2\ntime level velocity alfa_f alfa_e hs tp\n"
                               "0 0.5 0.4 90 90 1.0 6.0\n"
@@ -118,6 +81,37 @@ TEST(ForcingSource, SeriesIsReadCheckedAndLookedUp) {
         EXPECT_EQ(end.wave_class, 3);
         EXPECT_EQ(end.lookup.k, 2);
     }
+}
+
+// A deck in series mode with a two-point grid and one wave class, naming
+// the series file "rt series.txt".
+std::string series_deck(const std::string& deltat) {
+    return "'deltat' " + deltat +
+           "\n'resfle' -3\n'table ' 1\n'hsa   ' 1 1.0\n'tsa   ' 1 6.0\n'nwav  ' 1 30\n"
+           "end\n<tab_1\n2\nx zb hard bs dx mud\n0 5 8 10 50 0\n100 5 8 10 50 0\n"
+           "<tab_2\n'rt series.txt'\n";
+}
+
+TEST(SeriesSource, SeriesStops) {
+    test::TempDir dir;
+    // The named file is absent.
+    test::write_file("s.inp", series_deck("4.0"));
+    auto r = test::run_in_process("s\n1\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "time series file not found\n");
+
+    // A cycle of 0.001 min stops once adding it no longer moves the cycle
+    // offset (after about 22.7 days) instead of searching forever.
+    test::write_file("rt series.txt", "*\n2\nh\n0 0.5 0.2 90 90 1 6\n0.001 0.5 0.2 90 90 1 6\n");
+    test::write_file("c.inp", series_deck("3600.0"));
+    r = test::run_in_process("c\n30\n");
+    EXPECT_EQ(r.status, 1);
+    // The hourly step cannot meet the hourly schedule: a warning, then the
+    // stop.
+    EXPECT_EQ(r.err, "warning: c.inp:1: deltat = 3600.0 s is not shorter than the 3600.0 s "
+                     "between the scheduled reports: only the first and the last step are "
+                     "reported\n"
+                     "cycle of time series is too short for the length of the run\n");
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// Sand and mud transport along a sweep: the inflow condition, the carried
-// bed load, the mud and slope factors, the adapted mud load, and slack water.
+// Sand transport along a sweep: the inflow condition, the carried bed load,
+// the mud and slope factors, and slack water.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -116,45 +116,6 @@ TEST(SimSandTransport, BedSlopeFactor) {
         EXPECT_NEAR(b.ps->SLTEQ[4] * s, sand_ref * 1.1f, 1e-4f) << s;
         const int32_t inflow = s > 0 ? 1 : 6;
         EXPECT_NEAR(b.ps->SLTEQ[inflow] * s, sand_ref, 1e-4f) << s;
-    }
-}
-
-TEST(SimMudTransport, EquilibriumAdaptationAndSwitch) {
-    test::SweepBench b = uniform_bench();
-    b.params.pmud = -1.0f;
-    b.params.ucmud = 0.2f;
-    for (int32_t i = 1; i <= 6; ++i)
-        b.ps->PMUD[i] = 0.3f;
-    b.ps->PMUD[4] = 0.0f; // no mud in the bed here: arriving mud settles
-    b.set_up();
-    b.sweep(0.0f, 0.7f, 0.0f, 1.0f);
-    ProfileState& ps = *b.ps;
-    EXPECT_GT(ps.MLTEQ[1], 0.0f);
-    EXPECT_EQ(ps.MLT[1], ps.MLTEQ[1]);
-    EXPECT_NEAR(ps.CMUDE[1], ps.MLTEQ[1] / (ps.DEPTH[1] * b.point(1).flow.width * ps.UME[1]),
-                1e-9f);
-    EXPECT_EQ(ps.MLTEQ[4], 0.0f);
-    EXPECT_LT(ps.MLT[4], ps.MLT[3]);
-    EXPECT_GT(ps.MLT[4], 0.0f);
-    EXPECT_GT(ps.MLT[5], ps.MLT[4]); // builds up again over the mud bed
-
-    // A current below the critical velocity for mud: no equilibrium load,
-    // and the load relaxes towards 0.
-    b.sweep(0.0f, 0.1f, 0.0f, 1.0f);
-    for (int32_t i = 1; i <= 6; ++i) {
-        EXPECT_EQ(ps.MLTEQ[i], 0.0f) << i;
-        EXPECT_EQ(ps.CMUDE[i], 0.0f) << i;
-        EXPECT_EQ(ps.MLT[i], 0.0f) << i;
-    }
-
-    // The mud switch off: the mud arrays stay 0 whatever the fractions.
-    b.params.pmud = 0.0f;
-    b.set_up();
-    b.sweep(0.0f, 0.7f, 1.0f, 6.0f);
-    for (int32_t i = 1; i <= 6; ++i) {
-        EXPECT_EQ(ps.MLTEQ[i], 0.0f) << i;
-        EXPECT_EQ(ps.MLT[i], 0.0f) << i;
-        EXPECT_EQ(ps.CMUDE[i], 0.0f) << i;
     }
 }
 

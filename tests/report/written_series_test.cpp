@@ -1,7 +1,7 @@
-// Whole runs with a time-series file: the analytic forcing written step by
-// step, a run of zero steps, a written series read back by a series run
-// whose water levels follow the analytic run, and a series whose cycle is
-// too short for the run.
+// The written series, in whole runs: the analytic forcing written step by
+// step without the second tidal component, a run of zero steps, a written
+// series read back by a series run whose water levels follow the analytic
+// run, and the files a written series never replaces.
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -70,7 +70,7 @@ std::vector<ReportedLevel> reported_levels(const std::string& report) {
     return out;
 }
 
-TEST(TimeSeriesRun, WrittenSeriesOfOneDay) {
+TEST(WrittenSeries, WrittenSeriesOfOneDay) {
     TempDir dir;
     write_file("a.inp", deck("-1"));
     const auto r = run_in_process("a\n1\n");
@@ -96,7 +96,7 @@ TEST(TimeSeriesRun, WrittenSeriesOfOneDay) {
     EXPECT_EQ(lines[3], "     0.     0.001    0.606     90.0   90.0   1.00   6.00");
 }
 
-TEST(TimeSeriesRun, WrittenLineLeavesOutTheSecondComponent) {
+TEST(WrittenSeries, WrittenLineLeavesOutTheSecondComponent) {
     TempDir dir;
     write_file("one.inp", deck("-1"));
     ASSERT_EQ(run_in_process("one\n1\n").status, 0);
@@ -115,7 +115,7 @@ TEST(TimeSeriesRun, WrittenLineLeavesOutTheSecondComponent) {
     EXPECT_GT(differ, 0);
 }
 
-TEST(TimeSeriesRun, ZeroStepsLeaveTheFileEmpty) {
+TEST(WrittenSeries, ZeroStepsLeaveTheFileEmpty) {
     TempDir dir;
     write_file("rt series.txt", "an old series\n");
     write_file("z.inp", deck("-1"));
@@ -125,7 +125,7 @@ TEST(TimeSeriesRun, ZeroStepsLeaveTheFileEmpty) {
     EXPECT_EQ(read_file("rt series.txt"), "");
 }
 
-TEST(TimeSeriesRun, WrittenSeriesReadBackFollowsTheAnalyticRun) {
+TEST(WrittenSeries, WrittenSeriesReadBackFollowsTheAnalyticRun) {
     TempDir dir;
     write_file("ana.inp", deck("-1"));
     const auto a = run_in_process("ana\n1\n");
@@ -189,38 +189,10 @@ TEST(TimeSeriesRun, WrittenSeriesReadBackFollowsTheAnalyticRun) {
     EXPECT_LT(largest, 0.011f);
 }
 
-TEST(TimeSeriesRun, SeriesStops) {
-    TempDir dir;
-    // The named file is absent.
-    write_file("s.inp", deck("1"));
-    auto r = run_in_process("s\n1\n");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "time series file not found\n");
-
-    // A cycle of 0.001 min stops once adding it no longer moves the cycle
-    // offset (after about 22.7 days) instead of searching forever.
-    write_file("rt series.txt", "*\n2\nh\n0 0.5 0.2 90 90 1 6\n0.001 0.5 0.2 90 90 1 6\n");
-    write_file("c.inp", deck("1", "", "3600.0"));
-    r = run_in_process("c\n30\n");
-    EXPECT_EQ(r.status, 1);
-    // The hourly step cannot meet the hourly schedule: a warning, then the
-    // stop.
-    EXPECT_EQ(r.err, "warning: c.inp:1: deltat = 3600.0 s is not shorter than the 3600.0 s "
-                     "between the scheduled reports: only the first and the last step are "
-                     "reported\n"
-                     "cycle of time series is too short for the length of the run\n");
-}
-
-} // namespace
-} // namespace braxlin
-
-namespace braxlin {
-namespace {
-
 // A written series named like the run's own report would write both into
 // one file: the run stops before the series is opened and the report keeps
 // its complete head.
-TEST(TimeSeriesRun, WrittenSeriesNeverReplacesTheReport) {
+TEST(WrittenSeries, WrittenSeriesNeverReplacesTheReport) {
     test::TempDir dir;
     std::string text = deck("-1");
     text.replace(text.find("'rt series.txt'"), 15, "p.out");
@@ -231,15 +203,9 @@ TEST(TimeSeriesRun, WrittenSeriesNeverReplacesTheReport) {
     EXPECT_EQ(test::read_file("p.out"), test::VERSION_LINE + "\n");
 }
 
-} // namespace
-} // namespace braxlin
-
-namespace braxlin {
-namespace {
-
 // A run in the written mode that stops during its set-up (here: a grid of
 // more than 10000 points) leaves an existing series file as it was.
-TEST(TimeSeriesRun, SetUpStopKeepsAnEarlierSeries) {
+TEST(WrittenSeries, SetUpStopKeepsAnEarlierSeries) {
     test::TempDir dir;
     std::string text = deck("-1");
     text.replace(text.find("0 5 8 10 50 0\n100 5 8 10 50 0\n"), 30,

@@ -6,6 +6,7 @@
 // spelling included.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -302,6 +303,11 @@ inline std::string nwav_not_increasing(int32_t wave_class, int32_t day, int32_t 
            std::to_string(day) + ", not after class " + std::to_string(wave_class - 1) + " (day " +
            std::to_string(day_before) + ")";
 }
+inline std::string wave_climate_ends(int32_t wave_class, int32_t day, int32_t days) {
+    return "nwav: the wave climate ends on day " + std::to_string(day) +
+           ", before the end of the " + std::to_string(days) + "-day run" + ": its last class (" +
+           std::to_string(wave_class) + ") goes on to the end";
+}
 inline std::string outside_sensible_range(std::string_view what, std::string_view value,
                                           std::string_view low, std::string_view high) {
     return detail::str(what) + " = " + detail::str(value) + " is outside the sensible range " +
@@ -454,6 +460,75 @@ inline RunStop unstable_bed(double time, int32_t point, float x, bool courant, f
                       time, point, static_cast<double>(x), static_cast<double>(value),
                       static_cast<double>(limit));
     return {StopKind::unstable_bed, text};
+}
+
+// Warnings on standard error at the end of a run where the model left the
+// range its formulas hold for; each is written once, with the place and
+// what to do. `steps` steps had such points, at most `points` in one step;
+// the first was at X = `x` (m) at model time `time` (s).
+namespace detail {
+inline std::string seen_in(const char* what, int32_t steps, int32_t points, float x, double time) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "warning: %s in %d step%s, at up to %d point%s in a step, first at X = %.2f m at "
+                  "model time %.0f s",
+                  what, steps, steps == 1 ? "" : "s", points, points == 1 ? "" : "s",
+                  static_cast<double>(x), time);
+    return text;
+}
+} // namespace detail
+inline std::string current_held(int32_t steps, int32_t points, float x, double time) {
+    return detail::seen_in("the current was held at the critical velocity sqrt(g h)", steps, points,
+                           x, time) +
+           ": the streamtube carries its discharge into shallow water; widen bs where the "
+           "profile shoals";
+}
+inline std::string waves_above_breaking(int32_t steps, int32_t points, float x, double time,
+                                        float share) {
+    char what[96];
+    std::snprintf(what, sizeof what, "the wave height Hs was above %.2g of the water depth",
+                  static_cast<double>(share));
+    return detail::seen_in(what, steps, points, x, time) +
+           ": the model's waves do not break, so there they work on the bed at their full "
+           "height; treat the results there with care or lower hsa";
+}
+// The bed at `point` (X = `x`), next to the end point `end_point` whose bed
+// stays, moved by `change` (m), more than `share` of the water depth
+// `depth` (m) at the end point.
+inline std::string end_bed_moved(int32_t point, float x, int32_t end_point, float change,
+                                 float share, float depth) {
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "warning: the bed at point %d (X = %.2f m), beside the end point %d, moved by "
+                  "%.2f m, more than %.2g of the water depth there (%.2f m): the end points keep "
+                  "their bed; extend the profile to where the bed does not change",
+                  point, static_cast<double>(x), end_point, static_cast<double>(change),
+                  static_cast<double>(share), static_cast<double>(depth));
+    return text;
+}
+
+// The summary of a run outside the dialogue, two information lines: the
+// volumes (m3) of bed deposited and eroded, what passed the two end faces
+// (m3 in at X = `x_in`, out at X = `x_out`, with their signs along the
+// profile) and how far the balance of the two misses (m3); then the largest
+// bed change, `change` m (positive: the bed rose) at `point`, X = `x`.
+inline std::string summary_balance(double deposited, double eroded, double in, float x_in,
+                                   double out, float x_out, double miss) {
+    char text[384];
+    std::snprintf(text, sizeof text,
+                  " sediment: %.1f m3 deposited, %.1f m3 eroded; through the end points %.1f m3 "
+                  "in at X = %.2f m, %.1f m3 out at X = %.2f m; the balance closes within %.1f m3",
+                  deposited, eroded, in, static_cast<double>(x_in), out, static_cast<double>(x_out),
+                  miss);
+    return text;
+}
+inline std::string summary_bed_change(float change, int32_t point, float x) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  " largest bed change: the bed %s %.3f m at point %d (X = %.2f m)",
+                  change < 0.0f ? "fell" : "rose", std::fabs(static_cast<double>(change)), point,
+                  static_cast<double>(x));
+    return text;
 }
 
 // Stops for a restart state that cannot be read or does not fit the run.

@@ -34,13 +34,39 @@ struct ForcingView {
     ForcingSample forcing;
 };
 
+// What a step's results count besides the loads of the sediment balance:
+// the transport through the two end faces of the grid, where sediment
+// leaves or enters the points whose bed moves, and the wet points where the
+// model left the range its formulas hold for. A point is counted by its
+// number; `first_...` is the first such point from point 1 on (0: none).
+struct StepTally {
+    float end_in = 0.0f;  // kg/s through the face of points 1 and 2, along X
+    float end_out = 0.0f; // kg/s through the face of points nx-1 and nx, along X
+    int32_t held = 0;     // points where the current was held at sqrt(g h)
+    int32_t first_held = 0;
+    int32_t high_waves = 0; // points where Hs exceeded the breaking limit of the depth
+    int32_t first_high_wave = 0;
+};
+
+// The tally of a part of the grid added to that of the parts before.
+inline void add_tally(StepTally& sum, const StepTally& part) {
+    sum.end_in += part.end_in;
+    sum.end_out += part.end_out;
+    const auto first = [](int32_t a, int32_t b) { return a == 0 || (b != 0 && b < a) ? b : a; };
+    sum.first_held = first(sum.first_held, part.first_held);
+    sum.first_high_wave = first(sum.first_high_wave, part.first_high_wave);
+    sum.held += part.held;
+    sum.high_waves += part.high_waves;
+}
+
 // A step whose bed update is done and found sound: the loads (kg/s, sand
 // and mud) at the two points where the sediment balance counts what
-// leaves and enters the domain.
+// leaves and enters the domain, and the step's tally.
 struct SettledView {
     int32_t run_step = 0;
     float load_in = 0.0f;
     float load_out = 0.0f;
+    StepTally tally;
 };
 
 // The state after the bed update of one step, with the values of the

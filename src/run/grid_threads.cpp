@@ -231,6 +231,8 @@ StepOutcome GridThreads::settle() {
     StepOutcome outcome;
     const size_t at = number % STEP_SLOTS;
     outcome.loads = boundary_.loads[at];
+    for (int32_t k = 0; k < n; ++k)
+        add_tally(outcome.tally, state_[static_cast<size_t>(k)].tally[at]);
     // The first unsound point of the grid is that of the first segment from
     // point 1 on that has one.
     const bool flood = sweeps_from_point_one(slots_[at].work);
@@ -247,6 +249,7 @@ void GridThreads::segment_step(int32_t k, uint64_t number) {
         const size_t slot_at = number % STEP_SLOTS;
         const StepOutcome outcome = run_step(slots_[slot_at].work, state_[0].faces);
         boundary_.loads[slot_at] = outcome.loads;
+        state_[0].tally[slot_at] = outcome.tally;
         state_[0].checked.unsound[slot_at] = outcome.unsound;
         return;
     }
@@ -407,7 +410,8 @@ void GridThreads::bed_segment(int32_t k, uint64_t number) {
     }
     // The loads of the boundary flux, while they stand: this segment's
     // next step rewrites its transports.
-    results_phase(work, seg.lo, seg.hi, boundary_.loads[slot_at]);
+    mine.tally[slot_at] = StepTally{};
+    results_phase(work, seg.lo, seg.hi, boundary_.loads[slot_at], mine.tally[slot_at]);
     stamp(mine.updated.step, number);
 }
 

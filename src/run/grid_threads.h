@@ -115,7 +115,8 @@ class GridThreads {
         CarryStamp carried;
         CheckStamp checked;
         UpdateStamp updated;
-        SegmentScratch faces{}; // the segment's faces, from its check to its update
+        SegmentScratch faces{};        // the segment's faces, from its check to its update
+        StepTally tally[STEP_SLOTS]{}; // the segment's tally, by the step's slot
     };
     // The loads of the boundary flux by the step's slot,
     // written by the segments that hold their points after their carries.

@@ -225,6 +225,8 @@ int run_program(const RunOptions& options, std::FILE* console_in, std::FILE* con
         out.information = !options.quiet;
         out.progress = options.quiet ? nullptr : console_err;
         out.warnings = console_err;
+        // Outside the dialogue the run ends with its summary.
+        out.summary = options.dialogue || options.quiet ? nullptr : console_out;
         run_simulation(out, *params, *state, *series, nx, days);
         if (!options.save_state.empty()) {
             SavedState finished;

@@ -23,6 +23,8 @@
 #include "report/written_series.h"
 #include "run/grid_threads.h"
 #include "run/progress.h"
+#include "run/range_warnings.h"
+#include "run/run_summary.h"
 #include "run/thread_count.h"
 #include "setup/input_rules.h"
 #include "sweep/flow_and_waves.h"
@@ -121,7 +123,7 @@ struct SettledSteps {
         ++settled;
         if (o.unsound.point != 0)
             stop_run(unstable_step_stop(shown_of(settled).time, o.unsound, ps.X));
-        const SettledView view{settled, o.loads.in, o.loads.out};
+        const SettledView view{settled, o.loads.in, o.loads.out, o.tally};
         for (RunRecorder* r : recorders)
             r->settled(view);
         write_lines();
@@ -284,12 +286,16 @@ void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState
     TextReport text(*out.report);
     WrittenSeries written(series_file);
     ProgressLine progress(out.progress);
+    RangeWarnings range(out.warnings);
+    RunSummary summary(out.summary);
     RecorderList recorders;
     recorders.add(&balance);
     recorders.add(&text);
     if (series_file.mode < 0) recorders.add(&written);
     recorders.add(&progress);
     recorders.add(out.recorder);
+    recorders.add(&range);
+    if (out.summary != nullptr) recorders.add(&summary);
     const RunStartView start{nx, k0 + 1, k0 + nsteps, nsteps, sc.rhod, &params, &ps};
     for (RunRecorder* r : recorders)
         r->start(start);

@@ -24,7 +24,8 @@ struct SimulationOutput {
     bool information = true;         // false: the information lines are left out (warnings stay)
     std::FILE* progress = nullptr;   // error stream: the progress line, on a terminal only
     RunRecorder* recorder = nullptr; // an extra output of the run's states (none: nullptr)
-    std::FILE* warnings = nullptr;   // error stream: warnings about the time series
+    std::FILE* warnings = nullptr;   // error stream: warnings about the time series and the run
+    std::FILE* summary = nullptr;    // the run's summary lines (none: nullptr)
     // A saved state the run continues from (none: the deck's initial bed),
     // and where the loop state after the last step goes (none: nullptr).
     const SavedState* restart = nullptr;

@@ -470,6 +470,16 @@ void warn_wave_lists(const RuleInput& in, const InputRule& r, std::vector<Findin
     }
 }
 
+// The wave climate of a run of `days` days (unknown to the checker): the
+// last class goes on after its day.
+void warn_wave_climate_ends(const RuleInput& in, const InputRule& r, std::vector<Finding>& out) {
+    if (!analytic(in) || in.days <= 0 || !given(in, KW_NWAV)) return;
+    const int32_t classes = classes_in_use(in);
+    if (classes < 1 || P(in).nwav[classes] >= in.days) return;
+    add(out, r, in.deck, line_of(in, KW_NWAV),
+        msg::wave_climate_ends(classes, P(in).nwav[classes], in.days));
+}
+
 // Whether a keyword plays a part in this run.
 bool keyword_in_use(const RuleInput& in, int32_t k) {
     const bool forcing_keyword = (k >= KW_HSTORM && k <= KW_NWAV) ||
@@ -715,6 +725,8 @@ const std::vector<InputRule>& input_rules() {
          "", warn_missing},
         {"hsa, tsa, nwav", WARN, DECK, "hsa or tsa not one value per nwav wave class, or nwav days not increasing",
          "", warn_wave_lists},
+        {"nwav", WARN, DECK, "the wave climate ends before the last day of the run (the last class goes on)",
+         "", warn_wave_climate_ends},
         {"any keyword", WARN, DECK, "a value given outside the keyword's sensible range, where it is used",
          "", warn_ranges},
         {"d90", WARN, DECK, "d90 < d50", "", warn_d90_below_d50},

@@ -21,7 +21,9 @@
 //                   a point depends on the points upstream of it, and runs
 //                   along the current from the first segment where the check
 //                   found a run-out (RUN_OUT_ORDERED_PHASE)
-//   step results    the loads the boundary flux takes from the step
+//   step results    the loads the boundary flux takes from the step, and
+//                   its tally: the transport through the two end faces and
+//                   the points where the model left its range
 //
 // A phase of one segment writes only that segment's points, but for the bed
 // update of a run-out, which writes the beds downstream of the segment.
@@ -35,6 +37,7 @@
 #include "bed/bed_view.h"
 #include "bed/sediment_balance.h"
 #include "model/model_types.h"
+#include "model/run_recorder.h"
 #include "sweep/carry_pass.h"
 #include "sweep/stream_constants.h"
 #include "sweep/sweep_state.h"
@@ -89,10 +92,16 @@ inline SegmentScratch segment_scratch(float* store, size_t entries) {
     return SegmentScratch{store, store + entries, store + 2 * entries, store + 3 * entries};
 }
 
+// The wave height at a wet point beyond which a wave of that height would
+// break in its depth: Hs above this share of the water depth. The model's
+// waves do not break, so the step's results count those points.
+inline constexpr float BREAKING_SHARE = 0.8f;
+
 // What a step found, once every segment is done with it.
 struct StepOutcome {
     BedStepCheck unsound; // the first unsound point of the grid (point 0: a sound step)
     BoundaryLoads loads;  // the loads the boundary flux takes from the step
+    StepTally tally;      // the step's tally
 };
 
 // The sweep of the step runs from point 1 on (flood), else from point nx.
@@ -129,8 +138,10 @@ void update_phase(const StepWork& work, int32_t lo, int32_t hi, SegmentScratch f
 // The bed update along the current from the segment lo..hi, the first where
 // a layer runs out, through the grid's end downstream.
 void update_along_current_phase(const StepWork& work, int32_t lo, int32_t hi);
-// The boundary loads at the points of lo..hi.
-void results_phase(const StepWork& work, int32_t lo, int32_t hi, BoundaryLoads& loads);
+// The boundary loads at the points of lo..hi, and the tally of lo..hi
+// (added to `tally`).
+void results_phase(const StepWork& work, int32_t lo, int32_t hi, BoundaryLoads& loads,
+                   StepTally& tally);
 
 // The whole step on one thread: the phases in order over the whole grid.
 // `faces` has room for segment_scratch_entries(nx) entries in each array.

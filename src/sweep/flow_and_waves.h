@@ -57,6 +57,7 @@ template <class L> using LaneMask = decltype(std::declval<L>() < std::declval<L>
 template <class L> struct FlowAtPoint {
     LaneMask<L> dry;
     LaneMask<L> shallow; // wet, with the transports tapered or the current held
+    LaneMask<L> held;    // the current held at sqrt(g h) (meaningful where not dry)
     L h;                 // water depth (m)
     L log_h;             // log10 of the water depth (0 at a dry point)
     L cprime;            // roughness value C' (0 at a dry point)
@@ -193,6 +194,7 @@ FlowAtPoint<L> flow_at(const StreamConstants& stream, const SweepStep& st, const
     f.theta = select(dry, zero, theta);
     f.taper = select(dry, zero, taper);
     f.shallow = (taper < 1.0f) | supercritical;
+    f.held = supercritical;
     return f;
 }
 

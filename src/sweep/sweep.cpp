@@ -25,8 +25,9 @@ void scalar_local(int32_t lo, int32_t hi, const StreamConstants& stream, const S
         ps.UMAX[i] = point.flow.umax;
         ps.UME[i] = point.flow.ume;
         ps.USTAR[i] = point.flow.ustar;
-        sw.regime[i] =
-            point.flow.dry ? POINT_DRY : (point.flow.shallow ? POINT_SHALLOW : POINT_DEEP);
+        const uint8_t wet = static_cast<uint8_t>((point.flow.shallow ? POINT_SHALLOW : POINT_DEEP) |
+                                                 (point.flow.held ? POINT_HELD : POINT_DEEP));
+        sw.regime[i] = point.flow.dry ? POINT_DRY : wet;
         ps.SLTEQ[i] = point.sand.slteq;
         sw.ucr[i] = point.sand.ucr;
         if (stream.mud_on) {

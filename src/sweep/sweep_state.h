@@ -27,10 +27,13 @@ inline constexpr float DRY_DEPTH = 0.05f;
 inline constexpr float SEDIMENT_DEPTH = 0.25f;
 
 // The regime of a point in a step, as the sweep marks it for the bed update
-// (bit flags; a dry point is only dry).
+// (bit flags; a dry point is only dry). A point whose current is held is
+// also shallow: the bed update reads only POINT_DRY and POINT_SHALLOW, the
+// step's results count the points marked POINT_HELD.
 inline constexpr uint8_t POINT_DEEP = 0;    // the transports as the formulas give them
 inline constexpr uint8_t POINT_DRY = 1;     // no current, waves or transport
 inline constexpr uint8_t POINT_SHALLOW = 2; // transports tapered, or the current held at sqrt(g h)
+inline constexpr uint8_t POINT_HELD = 4;    // the current held at sqrt(g h) (with POINT_SHALLOW)
 
 // Below this velocity (m/s) the current counts as practically zero.
 inline constexpr float SLACK_VELOCITY = 1e-6f;
@@ -74,7 +77,7 @@ struct SweepScratch {
     alignas(64) float dx_ebb[NPROFILE];   // |X(i) - X(i+1)|
 
     // From the local pass to the carry pass, the report and the bed update.
-    alignas(64) uint8_t regime[NPROFILE]; // POINT_DEEP, POINT_DRY or POINT_SHALLOW
+    alignas(64) uint8_t regime[NPROFILE]; // POINT_DEEP, POINT_DRY, POINT_SHALLOW (and POINT_HELD)
     alignas(64) float ucr[NPROFILE];      // critical velocity of the sand bed (m/s)
     // Equilibrium bed load (kg/s); the carry pass reads it at the inflow
     // point only, and the vector path leaves it only there.

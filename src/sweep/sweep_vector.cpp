@@ -124,7 +124,8 @@ inline void local_block(int32_t i, int32_t nx, const StreamConstants& stream, co
     }
     // The regimes, eight points at a time: each point's bit of the masks
     // spread to its byte (POINT_DRY where dry, else POINT_SHALLOW where
-    // shallow, else POINT_DEEP, which is 0); a block wholly deep is zeros.
+    // shallow, with POINT_HELD where the current is held, else POINT_DEEP,
+    // which is 0); a block wholly deep is zeros. A held current is shallow.
     static_assert(POINT_DEEP == 0);
     const uint64_t dry = static_cast<uint64_t>(bits(flow.dry));
     const uint64_t shallow = static_cast<uint64_t>(bits(flow.shallow)) & ~dry;
@@ -133,9 +134,11 @@ inline void local_block(int32_t i, int32_t nx, const StreamConstants& stream, co
         std::memset(&sw.regime[i], POINT_DEEP, N);
         return;
     }
+    const uint64_t held = static_cast<uint64_t>(bits(flow.held)) & ~dry;
     for (int32_t n = 0; n < N; n += 8) {
         const uint64_t bytes = _pdep_u64((dry >> n) & 0xff, BYTE_ONES) * POINT_DRY |
-                               _pdep_u64((shallow >> n) & 0xff, BYTE_ONES) * POINT_SHALLOW;
+                               _pdep_u64((shallow >> n) & 0xff, BYTE_ONES) * POINT_SHALLOW |
+                               _pdep_u64((held >> n) & 0xff, BYTE_ONES) * POINT_HELD;
         std::memcpy(&sw.regime[i + n], &bytes, sizeof bytes);
     }
 }

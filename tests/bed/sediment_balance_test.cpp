@@ -19,7 +19,7 @@ std::string balance_text(int32_t nx, const ProfileState& ps, float flux, float d
     params.deltat = deltat;
     SedimentBalance balance;
     balance.start({nx, 1, 1, 1, rhod, &params, &ps});
-    balance.settled({1, 0.0f, flux});
+    balance.settled({1, 0.0f, flux, {}});
     test::TempDir dir;
     OutputFile f;
     EXPECT_TRUE(open_output(f, "balance.out"));

@@ -218,9 +218,12 @@ TEST(CommandLine, IdAndDaysRunWithoutTheDialogue) {
     EXPECT_TRUE(r.err.empty()) << r.err;
     EXPECT_EQ(r.out.find("project id"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("number of days"), std::string::npos) << r.out;
-    // The elapsed time, then the one information line naming the report.
-    ASSERT_EQ(count_lines(r.out), 2u) << r.out;
-    EXPECT_EQ(r.out.rfind(" elapsed time: ", 0), 0u) << r.out;
+    // The run's summary, the elapsed time, then the one information line
+    // naming the report.
+    ASSERT_EQ(count_lines(r.out), 4u) << r.out;
+    EXPECT_EQ(r.out.rfind(" sediment: ", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\n largest bed change: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n elapsed time: "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\n report written: p.out\n"), std::string::npos) << r.out;
     // The same run as the dialogue's, echo included.
     EXPECT_EQ(report_body("p.out"), dialogue_report);

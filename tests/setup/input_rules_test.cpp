@@ -362,6 +362,7 @@ TEST(InputRules, WarningsGoToStandardErrorOnlyAndTheRunGoesOn) {
         const char* what;
         Deck deck;
         std::string warning;
+        std::string days = "1";
     };
     const std::vector<Case> cases = {
         {"hard layer above the bed",
@@ -391,13 +392,20 @@ TEST(InputRules, WarningsGoToStandardErrorOnlyAndTheRunGoesOn) {
          {"'resfle' -1\n'deltat' 900.0\n"},
          "warning: d.inp:2: deltat = 900.0 s is not shorter than the 900.0 s between the "
          "scheduled reports: only the first and the last step are reported"},
+        // The run's last day is known to the run (the checker does not know it).
+        {"a wave climate that ends before the run",
+         {"'hsa   ' 2 1.0 2.0\n'tsa   ' 2 6.0 6.0\n'nwav  ' 2 1 2\n'deltat' 600.0\n"},
+         "warning: d.inp:3: nwav: the wave climate ends on day 2, before the end of the 3-day "
+         "run: its last class (2) goes on to the end",
+         "3"},
     };
     TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const test::ProgramResult r = run_deck(c.deck);
+        const test::ProgramResult r = run_deck(c.deck, c.days);
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.err, c.warning + "\n");
+        // The deck's warning first; the run's own warnings at its end may follow.
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), c.warning + "\n");
         EXPECT_EQ(r.out.find("warning"), std::string::npos) << r.out;
         EXPECT_EQ(read_file("d.out").find("warning"), std::string::npos);
     }

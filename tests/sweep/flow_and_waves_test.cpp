@@ -146,7 +146,7 @@ TEST(SimFlowAndWaves, ShallowWaterHoldsTheVelocityAndTapersTheTransport) {
         EXPECT_LE(ps.UMAX[i], critical);
         EXPECT_FLOAT_EQ(ps.FI[i], 90.0f);
         EXPECT_NEAR(ps.BSEFF[i], 10.0f, 1e-4f);
-        EXPECT_EQ(b.sw->regime[i], POINT_SHALLOW);
+        EXPECT_EQ(b.sw->regime[i], POINT_SHALLOW | POINT_HELD);
     }
     EXPECT_EQ(b.sw->regime[1], POINT_DEEP);
     EXPECT_EQ(ps.UM[1], 0.5f);
@@ -197,7 +197,7 @@ TEST(SimFlowAndWaves, HeldCurrentAtAnObliqueInflowPointKeepsItsAngle) {
         EXPECT_NEAR(f.width, 10.0f, 1e-4f);
         EXPECT_NEAR(b.ps->BSEFF[inflow], 10.0f / sin_a, 1e-4f);
         EXPECT_NEAR(f.path, 1.0f / sin_a, 1e-5f);
-        EXPECT_EQ(b.sw->regime[inflow], POINT_SHALLOW);
+        EXPECT_EQ(b.sw->regime[inflow], POINT_SHALLOW | POINT_HELD);
     }
 }
 

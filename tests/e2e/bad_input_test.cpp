@@ -425,8 +425,9 @@ const std::vector<BadInput>& cases() {
 
         // The run itself.
         {"too_many_steps",
-         {{"bad.inp", "'deltat' 0.01\n'resfle' 0\n'hsa   ' 1 1.0\n'tsa   ' 1 6.0\n'nwav  ' 1 2\n" +
-                          END + TABLE}},
+         {{"bad.inp",
+           "'deltat' 0.01\n'resfle' 0\n'hsa   ' 1 1.0\n'tsa   ' 1 6.0\n'nwav  ' 1 100000\n" + END +
+               TABLE}},
          "bad\n100000\n",
          "number of time steps is more than 2147483647: lower the number of days or raise deltat",
          Report::started},

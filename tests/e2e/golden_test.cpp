@@ -45,6 +45,9 @@ struct Example {
     std::vector<ExampleRun> runs;    // in this order, in the same directory
     std::vector<std::string> series; // series files written by the runs
     std::string console_info;        // an information line the console must show
+    // The starts of the warnings the runs write on the error stream, in
+    // their order: where the example leaves the model's range.
+    std::vector<std::string> warnings = {};
 };
 
 // Names an example in the test log.
@@ -54,7 +57,15 @@ void PrintTo(const Example& ex, std::ostream* os) {
 
 const std::vector<Example>& examples() {
     static const std::vector<Example> list = {
-        {"dune1", {"dune1.inp"}, {{"dune1", "2"}}, {}, ""},
+        // The waves of 1 m are higher than 0.8 of the shallow end's depth at
+        // low water, and the bed beside point 1 fills by 2.1 m of its 5 m.
+        {"dune1",
+         {"dune1.inp"},
+         {{"dune1", "2"}},
+         {},
+         "",
+         {"warning: the wave height Hs was above 0.8 of the water depth",
+          "warning: the bed at point 2 (X = 10.00 m), beside the end point 1, moved by 2.10 m"}},
         {"channel", {"channel.inp"}, {{"channel", "2"}}, {}, ""},
         {"mudflat", {"mudflat.inp"}, {{"mudflat", "3"}}, {}, ""},
         {"storm", {"storm.inp"}, {{"storm", "4"}}, {}, ""},
@@ -132,11 +143,12 @@ void run_example(const Example& ex, Agreement agreement) {
         copy_source_file("examples/" + ex.folder + "/" + deck, deck);
 
     std::string console_out;
+    std::string console_err;
     for (const ExampleRun& run : ex.runs) {
         const ProgramResult r = run_in_process(run.id + "\n" + run.days + "\n");
         ASSERT_EQ(r.status, 0) << run.id << ": " << r.err;
-        EXPECT_EQ(r.err, "") << run.id;
         console_out += r.out;
+        console_err += r.err;
 
         const std::string report = read_file(run.id + ".out");
         bool had_elapsed = false;
@@ -151,6 +163,12 @@ void run_example(const Example& ex, Agreement agreement) {
         ASSERT_TRUE(exists(file)) << file << " was not written";
         check_against_golden(ex.folder, file, read_file(file), agreement);
     }
+    // Only the warnings expected, one line each; the console's output is
+    // the dialogue's.
+    const std::vector<std::string> errors = split_lines(console_err);
+    ASSERT_EQ(errors.size(), ex.warnings.size()) << console_err;
+    for (size_t i = 0; i < errors.size(); ++i)
+        EXPECT_EQ(errors[i].rfind(ex.warnings[i], 0), 0u) << errors[i];
     if (!ex.console_info.empty()) {
         const std::vector<std::string> lines = split_lines(console_out);
         EXPECT_NE(std::find(lines.begin(), lines.end(), ex.console_info), lines.end())

@@ -90,7 +90,7 @@ void tally_points(const uint8_t* regime, const float* depth, float breaking_dept
     int32_t high = 0;
     if (breaking_depth > DRY_DEPTH)
         for (int32_t i = lo; i <= hi; ++i)
-            high += (depth[i] >= DRY_DEPTH) & (depth[i] < breaking_depth) ? 1 : 0;
+            high += ((depth[i] >= DRY_DEPTH) & (depth[i] < breaking_depth)) ? 1 : 0;
     StepTally part;
     part.held = held;
     part.high_waves = high;

@@ -147,15 +147,17 @@ def _as_finished(futures, progress: Progress):
     meanwhile (its time left keeps moving during long members)."""
     from distributed import wait
 
-    pending = list(futures)
+    pending = set(futures)
     while pending:
         try:
             finished = wait(pending, timeout=1.0, return_when="FIRST_COMPLETED").done
         except TimeoutError:
             progress.show()
             continue
-        pending = [f for f in pending if f not in finished]
-        yield from finished
+        pending -= finished
+        for future in finished:
+            yield future
+        del finished
 
 
 @contextmanager
@@ -270,7 +272,9 @@ def run_members(study: Study, braxlin: str, scheduler: str | None = None,
                 futures[submit_member(client, study, m, braxlin, retries)] = m
             progress.show()
             for future in _as_finished(list(futures), progress):
-                m = futures[future]
+                # A finished member's future is let go, so that the cluster
+                # forgets its result: the record is all that is kept.
+                m = futures.pop(future)
                 rec = task_result(future, m)
                 records[m.name] = rec
                 on_record(m, rec)

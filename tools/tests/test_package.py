@@ -242,3 +242,21 @@ def test_the_programs_own_netcdf_opens_like_its_report(tmp_path):
         a, b = native[c.nc_name].values, printed[c.nc_name].values
         shown = np.isfinite(b)
         assert np.all(np.abs(a[shown] - b[shown]) <= half * 1.001 + 1e-6), c.name
+
+
+def test_a_station_file_opens_with_the_profile_files_values(tmp_path):
+    """--netcdf-points gives a file of the same layout over the chosen grid
+    points only, with the values of the whole profile's file there."""
+    shutil.copy(os.path.join(programs.REPO, "examples", "dune1", "dune1.inp"), tmp_path)
+    for name, extra in (("all.nc", []), ("some.nc", ["--netcdf-points", "50,150"])):
+        run = subprocess.run([programs.braxlin(), "-q", "--netcdf", name, "--netcdf-every", "3h",
+                              *extra, "dune1", "1"], cwd=tmp_path, capture_output=True, text=True)
+        if run.returncode != 0 and "netcdf" in run.stderr.lower():
+            pytest.skip("braxlin built without NetCDF output")
+        assert run.returncode == 0, run.stderr
+    every = open_dataset(tmp_path / "all.nc")
+    some = open_dataset(tmp_path / "some.nc")
+    assert list(some.x.values) == [50.0, 150.0] and list(some.I.values) == [6, 16]
+    at = every.sel(x=some.x.values)
+    for name in ("NEWZB", "UM", "DSAND", "initial_bed"):
+        assert np.array_equal(some[name].values, at[name].values, equal_nan=True), name

@@ -483,9 +483,9 @@ TEST(NetcdfOutput, KilledRunLeavesAReadableFile) {
         ASSERT_EQ(bed.size(), records * 21);
         for (size_t r = 1; r < records; ++r)
             EXPECT_GT(time[r], time[r - 1]);
-        // Every record before the last is whole. The last may have been
-        // cut off by SIGKILL while it was written (its missing values read
-        // as NaN); a termination signal waits for the record to be whole.
+        // Every record before the last is whole (the test of a run killed
+        // with queued records below asks that of the last too). A
+        // termination signal has every record reached written first.
         const size_t whole = signal == SIGKILL ? records - 1 : records;
         for (size_t k = 0; k < whole * 21; ++k)
             EXPECT_TRUE(std::isfinite(bed[k])) << k;

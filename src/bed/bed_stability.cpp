@@ -5,6 +5,7 @@
 
 #include "bed/bed_faces.h"
 #include "model/messages.h"
+#include "model/model_constants.h"
 #include "sweep/sweep_state.h"
 
 namespace braxlin {

@@ -11,6 +11,7 @@
 #include "bed/bed_faces.h"
 #include "bed/bed_view.h"
 #include "common/run_stop.h"
+#include "model/model_constants.h"
 
 namespace braxlin {
 

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "bed/bed_stability.h"
+#include "model/model_constants.h"
 
 namespace braxlin {
 

@@ -3,7 +3,8 @@
 
 #include <cmath>
 
-#include "sweep/stream_constants.h"
+#include "model/model_constants.h"
+
 
 namespace braxlin {
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "model/model_types.h"
+#include "model/model_constants.h"
 
 namespace braxlin {
 

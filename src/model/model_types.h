@@ -17,11 +17,6 @@ inline constexpr int32_t NTRAJECT = 300;
 // Entries of a profile array: index 0 unused, 1..NMAX, then padding.
 inline constexpr int32_t NPROFILE = NMAX + 17;
 
-// Degree-to-radian factor, pi/180 in single precision.
-inline constexpr float DEGRAD = 0.017453292f;
-// Angles of the current above this many degrees count as exactly along X.
-inline constexpr float ANGLE_ALONG_X = 89.5f;
-
 // Per-point state of the streamtube. Depths are positive downward from the
 // reference level; transports are signed along X (positive towards larger X).
 struct ProfileState {

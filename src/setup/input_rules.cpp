@@ -16,7 +16,7 @@
 #include "deck/keyword_reference.h"
 #include "deck/keyword_table.h"
 #include "model/messages.h"
-#include "sweep/sweep_state.h"
+#include "model/model_constants.h"
 
 namespace braxlin {
 

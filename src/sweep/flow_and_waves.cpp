@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "model/model_constants.h"
+
 namespace braxlin {
 
 TurbulenceSources turbulence_sources(int32_t nx, const float* X, float xrfld, float xrebb) {

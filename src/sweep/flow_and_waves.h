@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "model/model_constants.h"
 #include "model/model_parameters.h"
 #include "model/model_types.h"
 #include "sweep/lane_math.h"

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "model/model_constants.h"
+
 namespace braxlin {
 
 StreamConstants compute_stream_constants(const ModelParameters& params) {

@@ -13,10 +13,6 @@
 
 namespace braxlin {
 
-inline constexpr float PI = 3.1415927f;
-inline constexpr float TWO_PI = 6.2831855f;
-inline constexpr float GRAVITY = 9.81f; // acceleration of gravity (m/s2)
-
 struct StreamConstants {
     float c0 = 0.0f;      // roughness base: C' = 5.75 log10(h) + c0
     float delta_g = 0.0f; // reduced gravity (rhos/rhow - 1) g (m/s2)

@@ -7,24 +7,12 @@
 
 #include <cstdint>
 
+#include "model/model_constants.h"
 #include "model/model_parameters.h"
 #include "model/model_types.h"
 #include "sweep/stream_constants.h"
 
 namespace braxlin {
-
-// Below this water depth (m) a point is dry; a point is also dry where its
-// roughness value C' would not be positive (very shallow water on a rough
-// bed). A dry point carries no current, waves or transport and its bed does
-// not change.
-inline constexpr float DRY_DEPTH = 0.05f;
-
-// Between the dry depth and this water depth (m) the sediment transports
-// taper linearly from 0 to their full value: the transport formulas hold
-// for water that is deep compared with the grains and ripples they move,
-// and a load that reaches the edge of a dry area settles before it instead
-// of piling up at the last wet point. From this depth on nothing changes.
-inline constexpr float SEDIMENT_DEPTH = 0.25f;
 
 // The regime of a point in a step, as the sweep marks it for the bed update
 // (bit flags; a dry point is only dry). A point whose current is held is

@@ -23,6 +23,7 @@
 
 #include "bed/bed_slope.h"
 #include "bed/bed_update.h"
+#include "model/model_constants.h"
 #include "run/thread_count.h"
 #include "support/simulation_fixture.h"
 #include "support/test_support.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "forcing/analytic_forcing.h"
+#include "model/model_constants.h"
 #include "support/simulation_fixture.h"
 
 namespace braxlin {

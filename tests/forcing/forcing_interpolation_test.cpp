@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "common/run_stop.h"
+#include "model/model_constants.h"
 
 namespace braxlin {
 namespace {

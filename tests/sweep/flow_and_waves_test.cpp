@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "model/model_constants.h"
 #include "support/simulation_fixture.h"
 #include "sweep/flow_and_waves.h"
 

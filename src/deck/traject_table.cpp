@@ -7,7 +7,7 @@
 #include "common/free_format.h"
 #include "common/run_stop.h"
 #include "common/text_file.h"
-#include "deck/keyword_reference.h"
+#include "deck/keyword_text.h"
 #include "model/messages.h"
 
 namespace braxlin {

@@ -12,10 +12,10 @@
 #include <cstring>
 #include <string>
 
+#include "check/deck_check.h"
+#include "check/keyword_reference.h"
 #include "common/text_file.h"
 #include "common/version.h"
-#include "deck/deck_check.h"
-#include "deck/keyword_reference.h"
 #include "model/messages.h"
 
 namespace {

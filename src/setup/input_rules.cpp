@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "common/run_stop.h"
-#include "deck/keyword_reference.h"
+#include "deck/keyword_text.h"
 #include "deck/keyword_table.h"
 #include "model/messages.h"
 #include "model/model_constants.h"

@@ -1,22 +1,15 @@
-// The keyword reference: the model's keyword table written out as a
-// markdown page (docs/keywords.md), and the readable number texts that the
-// page and the deck checker share.
+// A keyword's type, default and values as text: reals as a user writes
+// them, integers as integers, "none" for a keyword without a default. The
+// reference page, the input rules' findings and the traject table's
+// messages share these texts.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "deck/keyword_table.h"
 
 namespace braxlin {
-
-// The markdown text of the keyword reference.
-std::string keyword_reference_markdown();
-
-// The keyword table as a JSON array, one object per keyword in table
-// order: name, type ("int", "real", "int list", "real list"), default
-// (null when there is none), unit, min and max of the sensible range, and
-// description. Tools that write decks read the table from here.
-std::string keyword_table_json();
 
 // A real as a user writes it: plain decimals (no exponent), the shortest
 // text that reads back as the same value, with a decimal point.

@@ -1,6 +1,6 @@
 // The keyword reference: the committed page is the one the keyword table
 // generates, and the table's ranges hold its own defaults.
-#include "deck/keyword_reference.h"
+#include "check/keyword_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "deck/keyword_table.h"
+#include "deck/keyword_text.h"
 
 namespace braxlin {
 namespace {

@@ -1,7 +1,7 @@
 // The deck checker: each kind of fault in a small deck, found on its line
 // and with its advice; clean decks that stay clean; decks that cannot be
 // read; and a check that writes no file.
-#include "deck/deck_check.h"
+#include "check/deck_check.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // entry split, the settings against the keyword table's ranges and against
 // each other, the traject table row by row, and the time-series file
 // through its reader.
-#include "deck/deck_check.h"
+#include "check/deck_check.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,7 +16,6 @@
 #include "common/text_file.h"
 #include "deck/keyword_lint.h"
 #include "deck/keyword_reader.h"
-#include "deck/keyword_reference.h"
 #include "deck/keyword_table.h"
 #include "deck/traject_table.h"
 #include "forcing/time_series_file.h"

@@ -2,7 +2,9 @@
 // table.
 #include "deck/keyword_table.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace braxlin {
 
@@ -95,6 +97,36 @@ ModelParameters default_model_parameters() {
         if (info.int_field != nullptr) p.*info.int_field = info.int_default;
     }
     return p;
+}
+
+KeywordSettings keyword_settings(const ModelParameters& params) {
+    KeywordSettings settings;
+    settings.reserve(MODEL_KEYWORD_COUNT);
+    for (const KeywordInfo& info : MODEL_KEYWORDS) {
+        KeywordSetting s;
+        s.name = info.name;
+        if (info.real_field != nullptr) s.reals.push_back(params.*info.real_field);
+        if (info.int_field != nullptr) s.integers.push_back(params.*info.int_field);
+        // The lists, places 1 .. their count.
+        if (info.index == KW_HSA) {
+            s.reals.assign(params.hsa + 1, params.hsa + 1 + params.hsa_count);
+        } else if (info.index == KW_TSA) {
+            s.reals.assign(params.tsa + 1, params.tsa + 1 + params.tsa_count);
+        } else if (info.index == KW_NWAV) {
+            s.integers.assign(params.nwav + 1, params.nwav + 1 + params.wave_classes);
+        } else if (info.index == KW_RESFLE) {
+            // A first value of 0 or less is the schedule mode; otherwise the
+            // listed tidal cycles.
+            if (params.schedule_mode <= 0) {
+                s.integers.push_back(params.schedule_mode);
+            } else {
+                const int32_t cycles = std::min(params.schedule_mode, RESFLE_CAPACITY);
+                s.integers.assign(params.resfle + 1, params.resfle + 1 + cycles);
+            }
+        }
+        settings.push_back(std::move(s));
+    }
+    return settings;
 }
 
 } // namespace braxlin

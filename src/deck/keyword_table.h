@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "deck/keyword_reader.h"
+#include "model/keyword_settings.h"
 #include "model/model_parameters.h"
 
 namespace braxlin {
@@ -106,5 +107,11 @@ float keyword_setting(const ModelParameters& params, int32_t k);
 // keyword at its default, no wave class, schedule mode 0, the analytic
 // forcing mode.
 ModelParameters default_model_parameters();
+
+// The value or values of every keyword in `params`: a scalar keyword's one
+// value; a wave-climate list's given values; resfle as the schedule mode
+// when that is 0 or less, else the listed tidal cycles. A list given with
+// no value has none.
+KeywordSettings keyword_settings(const ModelParameters& params);
 
 } // namespace braxlin

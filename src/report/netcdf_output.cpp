@@ -19,7 +19,6 @@
 #include <limits>
 #include <vector>
 
-#include "deck/keyword_table.h"
 #include "model/messages.h"
 #include "model/model_clock.h"
 #include "report/netcdf_library.h"
@@ -116,7 +115,7 @@ class NetcdfRecorder final : public RunRecorder, public RecordSink {
     }
     int define(const char* name, nc_type type, int ndims, const int* dims, const char* units,
                const char* long_name, const char* standard_name);
-    void keyword_attributes(const ModelParameters& p);
+    void keyword_attributes();
 
     const NetcdfLibrary& nc_ = netcdf_library();
     NetcdfSettings settings_;
@@ -158,50 +157,19 @@ int NetcdfRecorder::define(const char* name, nc_type type, int ndims, const int*
     return var;
 }
 
-// The deck's keyword values, each as a global attribute keyword_<name>:
-// the scalar keywords through the keyword table's fields, the lists with
-// their counts.
-void NetcdfRecorder::keyword_attributes(const ModelParameters& p) {
-    for (const KeywordInfo& kw : MODEL_KEYWORDS) {
-        std::string name = kw.name;
-        while (!name.empty() && name.back() == ' ')
-            name.pop_back();
-        const std::string att = "keyword_" + name;
-        auto put_real = [&](const float* v, size_t n) {
-            check(nc_.put_att_float(ncid_, NC_GLOBAL, att.c_str(), NC_FLOAT, n, v), att.c_str());
-        };
-        auto put_int = [&](const int32_t* v, size_t n) {
-            check(nc_.put_att_int(ncid_, NC_GLOBAL, att.c_str(), NC_INT, n, v), att.c_str());
-        };
-        const float* real = kw.real_field != nullptr ? &(p.*kw.real_field) : nullptr;
-        const int32_t* integer = kw.int_field != nullptr ? &(p.*kw.int_field) : nullptr;
-        size_t count = 1;
-        int32_t mode_value = 0;
-        // The lists, with their counts.
-        if (kw.index == KW_HSA) {
-            real = &p.hsa[1];
-            count = static_cast<size_t>(p.hsa_count);
-        } else if (kw.index == KW_TSA) {
-            real = &p.tsa[1];
-            count = static_cast<size_t>(p.tsa_count);
-        } else if (kw.index == KW_NWAV) {
-            integer = &p.nwav[1];
-            count = static_cast<size_t>(p.wave_classes);
-        } else if (kw.index == KW_RESFLE) {
-            // A first value of 0 or less is the schedule mode; otherwise the
-            // listed tidal cycles.
-            if (p.schedule_mode <= 0) {
-                mode_value = p.schedule_mode;
-                integer = &mode_value;
-            } else {
-                integer = &p.resfle[1];
-                count = static_cast<size_t>(p.schedule_mode < RESFLE_CAPACITY ? p.schedule_mode
-                                                                              : RESFLE_CAPACITY);
-            }
-        }
-        if (count == 0) continue; // an empty list has no value to store
-        if (real != nullptr) put_real(real, count);
-        if (integer != nullptr) put_int(integer, count);
+// The deck's keyword values, each as a global attribute keyword_<name>;
+// a list given with no value has nothing to store.
+void NetcdfRecorder::keyword_attributes() {
+    for (const KeywordSetting& kw : settings_.keywords) {
+        const std::string att = "keyword_" + kw.name;
+        if (!kw.reals.empty())
+            check(nc_.put_att_float(ncid_, NC_GLOBAL, att.c_str(), NC_FLOAT, kw.reals.size(),
+                                    kw.reals.data()),
+                  att.c_str());
+        if (!kw.integers.empty())
+            check(nc_.put_att_int(ncid_, NC_GLOBAL, att.c_str(), NC_INT, kw.integers.size(),
+                                  kw.integers.data()),
+                  att.c_str());
     }
 }
 
@@ -306,7 +274,7 @@ void NetcdfRecorder::define_file(const ModelParameters& p, const ProfileState& p
                  "profile's " +
                      std::to_string(nx_) + "; x and I name them");
     }
-    keyword_attributes(p);
+    keyword_attributes();
     check(nc_.enddef(ncid_), "enddef");
 
     if (npoints > 0) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "model/keyword_settings.h"
 #include "model/run_recorder.h"
 
 namespace braxlin {
@@ -27,6 +28,7 @@ struct NetcdfSettings {
     std::string command;    // the command of the run, for the history
     int32_t compression = NETCDF_DEFAULT_COMPRESSION; // zlib level 0 (none) to 9
     std::vector<double> points; // X of the points recorded (empty: every grid point)
+    KeywordSettings keywords;   // the deck's keyword values, as global attributes
 };
 
 // True when the program was built with the netCDF library.

@@ -18,6 +18,7 @@
 #include "common/text_file.h"
 #include "common/version.h"
 #include "common/zeroed_record.h"
+#include "deck/keyword_table.h"
 #include "forcing/time_series_file.h"
 #include "model/messages.h"
 #include "model/model_parameters.h"
@@ -211,6 +212,7 @@ int run_program(const RunOptions& options, std::FILE* console_in, std::FILE* con
             settings.command = options.command;
             if (options.netcdf_compression >= 0) settings.compression = options.netcdf_compression;
             settings.points = options.netcdf_points;
+            settings.keywords = keyword_settings(*params);
             netcdf = make_netcdf_recorder(settings);
         }
 

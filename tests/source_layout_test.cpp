@@ -1,8 +1,10 @@
-// The layout of src/ keeps to its rules: the model (deck, set-up, forcing,
-// sweep, bed and the shared records) never includes the driver (run/) or the
-// outputs (report/), src/common includes nothing of the model, and every
-// header is named for its source: foo.h is declared by foo.cpp, which
-// includes it first. The header-only files are listed below, each with why.
+// The layout of src/ keeps to the rules the build cannot hold. Which folder
+// may include which is the build's (one library per folder, each finding
+// only the folders it links); an include therefore names its folder and
+// file ("sweep/sweep.h"), never a path beside or above the including file,
+// which the compiler would find without the libraries. And every header is
+// named for its source: foo.h is declared by foo.cpp, which includes it
+// first. The header-only files are listed below, each with why.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,8 +28,10 @@ const std::set<std::string> HEADER_ONLY = {
     "common/fnv1a.h",           // one inline hash
     "common/zeroed_record.h",   // a template: the large records on zeroed memory
     "forcing/angle_factors.h",  // one inline rule, shared by both forcings
+    "model/keyword_settings.h", // the record of the keyword values a run used
     "model/messages.h",         // the catalogue of console texts
     "model/model_clock.h",      // the model time of a step, one inline function
+    "model/model_constants.h",  // the constants several stages share
     "model/model_parameters.h", // the record of the keyword settings
     "model/model_types.h",      // the profile state and the run's records
     "model/run_recorder.h",     // an interface, implemented by the outputs
@@ -41,11 +45,6 @@ const std::set<std::string> HEADER_ONLY = {
     "sweep/sand_transport.h",   // templates over the lane type
     "sweep/sweep_state.h",      // records of the sweep
 };
-
-// Folders of the model, which report upward only through interfaces they
-// are handed (model/run_recorder.h).
-const char* const MODEL_FOLDERS[] = {"deck", "setup", "forcing", "sweep",
-                                     "bed",  "step",  "model",   "common"};
 
 struct SourceFile {
     std::string name;                  // relative to src/, e.g. "sweep/sweep.cpp"
@@ -84,23 +83,21 @@ bool is_program_main(const std::string& name) {
     return base == "main.cpp" || (base.size() > 9 && base.ends_with("_main.cpp"));
 }
 
-TEST(SourceLayout, ModelIncludesNeitherRunNorReport) {
+TEST(SourceLayout, IncludesNameTheirFolder) {
     const std::vector<SourceFile> files = source_files();
     ASSERT_FALSE(files.empty());
+    std::set<std::string> folders;
+    for (const SourceFile& f : files)
+        folders.insert(folder_of(f.name));
     for (const SourceFile& f : files) {
-        const std::string folder = folder_of(f.name);
-        const bool model = std::find(std::begin(MODEL_FOLDERS), std::end(MODEL_FOLDERS), folder) !=
-                           std::end(MODEL_FOLDERS);
-        if (!model) continue;
         for (const std::string& inc : f.includes) {
-            const std::string to = folder_of(inc);
-            EXPECT_TRUE(to != "run" && to != "report")
-                << f.name << " includes " << inc << ": the model reports upward only through "
-                << "an interface it is handed";
-            if (folder == "common") {
-                EXPECT_EQ(to, "common")
-                    << f.name << " includes " << inc << ": src/common knows nothing of the model";
-            }
+            const size_t slash = inc.find('/');
+            const bool named = slash != std::string::npos &&
+                               inc.find('/', slash + 1) == std::string::npos &&
+                               folders.count(inc.substr(0, slash)) != 0;
+            EXPECT_TRUE(named) << f.name << " includes \"" << inc
+                               << "\": an include names a folder "
+                               << "of src/ and a file in it, so that it goes through the layers";
         }
     }
 }

@@ -5,7 +5,6 @@
 
 #include "model/model_constants.h"
 
-
 namespace braxlin {
 
 TidalSetUp tidal_set_up(const ModelParameters& params) {

@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "common/run_stop.h"
-#include "deck/keyword_text.h"
 #include "deck/keyword_table.h"
+#include "deck/keyword_text.h"
 #include "model/messages.h"
 #include "model/model_constants.h"
 

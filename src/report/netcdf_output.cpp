@@ -19,7 +19,6 @@
 #include <limits>
 #include <vector>
 
-#include "model/messages.h"
 #include "model/model_clock.h"
 #include "report/netcdf_library.h"
 #include "report/netcdf_writer.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "deck/deck_check.h"
+#include "check/deck_check.h"
 #include "support/test_support.h"
 
 namespace braxlin {

@@ -573,6 +573,21 @@ inline RunStop restart_series_longer() {
     return {StopKind::restart_series_longer,
             "restart state was saved with a longer forcing series"};
 }
+// Warning for a traject column `column` of the deck whose values the state
+// overrides at `points` grid points, the first at `point` (X = `x` in the
+// state): `deck` there in the deck, `state` in the state.
+inline std::string restart_overrides(std::string_view column, int32_t points, int32_t point,
+                                     float x, float deck, float state) {
+    const std::string name(column);
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "warning: restart: the state's %s differs from the deck's at %d point%s, first "
+                  "at point %d (X = %.2f m): %s %g in the deck, %g in the state; the state's is "
+                  "used",
+                  name.c_str(), points, points == 1 ? "" : "s", point, static_cast<double>(x),
+                  name.c_str(), static_cast<double>(deck), static_cast<double>(state));
+    return text;
+}
 inline RunStop restart_not_written(std::string_view path) {
     return {StopKind::restart_not_written, "cannot write restart state " + std::string(path)};
 }

@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "common/fnv1a.h"
 #include "common/run_stop.h"
@@ -219,6 +222,32 @@ SavedState read_saved_state(const std::string& path, uint64_t hash, bool force) 
     }
     if (!r.ok || r.at != body) stop_run(msg::restart_profile_unreadable(path));
     return s;
+}
+
+std::vector<std::string> state_overrides(const SavedState& saved, const ProfileState& deck) {
+    // The deck's traject columns as the grid holds them.
+    const std::pair<const char*, const char*> columns[] = {
+        {"X", "x"}, {"ZB0", "zb"}, {"HARD", "hard"}, {"BS", "bs"}};
+    std::vector<std::string> lines;
+    const size_t n = static_cast<size_t>(saved.nx);
+    for (const auto& [array_name, column] : columns) {
+        int32_t k = 0;
+        while (std::strcmp(PROFILE_ARRAYS[k].name, array_name) != 0)
+            ++k;
+        const float* const state = &saved.arrays[static_cast<size_t>(k) * n];
+        const float* const mine = deck.*PROFILE_ARRAYS[k].array;
+        int32_t points = 0;
+        int32_t first = 0;
+        for (int32_t i = 1; i <= saved.nx; ++i) {
+            if (state[i - 1] == mine[i]) continue;
+            if (first == 0) first = i;
+            ++points;
+        }
+        if (points > 0)
+            lines.push_back(msg::restart_overrides(column, points, first, saved.arrays[first - 1],
+                                                   mine[first], state[first - 1]));
+    }
+    return lines;
 }
 
 void check_state_fits(const SavedState& s, const std::string& path, int32_t nx, float deltat) {

@@ -54,4 +54,11 @@ SavedState read_saved_state(const std::string& path, uint64_t deck_hash, bool fo
 // deck (even with force: the arrays could not be placed).
 void check_state_fits(const SavedState& saved, const std::string& path, int32_t nx, float deltat);
 
+// The warnings for the deck's traject columns the state overrides (a state
+// of another deck, read with force): one line per column (x, zb, hard, bs)
+// whose grid values differ from the state's, with the number of points and
+// the first of them. The mud fraction is left out: the state's has moved
+// with the bed. `deck` holds the grid the deck's set-up built.
+std::vector<std::string> state_overrides(const SavedState& saved, const ProfileState& deck);
+
 } // namespace braxlin

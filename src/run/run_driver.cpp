@@ -194,7 +194,11 @@ int run_program(const RunOptions& options, std::FILE* console_in, std::FILE* con
             console_line(console_err, finding_text(w));
         if (!options.dialogue && days == 0) console_line(console_err, msg::NO_STEP_TAKEN);
 
-        if (!options.restart.empty()) check_state_fits(saved, options.restart, nx, params->deltat);
+        if (!options.restart.empty()) {
+            check_state_fits(saved, options.restart, nx, params->deltat);
+            for (const std::string& w : state_overrides(saved, *state))
+                console_line(console_err, w);
+        }
         // Nor may they replace the forcing series the deck names.
         for (const std::string* series_name : {&files.series.in.name, &files.series.out.name}) {
             for (auto [option, name] : extra_files)

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/golden_support.h"
@@ -189,6 +190,52 @@ TEST(Restart, StateFileHasTheDocumentedLayout) {
                    static_cast<unsigned char>(b[body.size() + static_cast<size_t>(k)]))
                << (8 * k);
     EXPECT_EQ(sum, fnv1a(body));
+}
+
+// A state of another deck, read with force, overrides the deck's traject
+// columns where they differ: one warning per column, at its first point.
+TEST(Restart, ForcedStateNamesEachDeckColumnItOverrides) {
+    TempDir dir;
+    test::copy_source_file("examples/dune1/dune1.inp", "dune1.inp");
+    ASSERT_EQ(run_with_arguments({"-q", "--save-state", "s.state", "dune1", "1"}).status, 0);
+    const std::string deck = read_file("dune1.inp");
+    // The deck with each (text, replacement) of `edits` made.
+    const auto changed = [&](const std::vector<std::pair<std::string, std::string>>& edits) {
+        std::string text = deck;
+        for (const auto& [from, into] : edits)
+            text.replace(text.find(from), from.size(), into);
+        return text;
+    };
+    const std::pair<std::string, std::string> width{"100    3.0    8.0    10.0",
+                                                    "100    3.0    8.0    20.0"};
+    const std::pair<std::string, std::string> hard_layer{"200    2.0    8.0", "200    2.0    9.0"};
+    const std::string bs = "warning: restart: the state's bs differs from the deck's at 19 points, "
+                           "first at point 2 (X = 10.00 m): bs 11 in the deck, 10 in the state; "
+                           "the state's is used\n";
+    const std::string hard =
+        "warning: restart: the state's hard differs from the deck's at 10 points, first at point "
+        "12 (X = 110.00 m): hard 8.1 in the deck, 8 in the state; the state's is used\n";
+    const struct Case {
+        const char* what;
+        std::string deck;
+        std::string err;
+    } cases[] = {
+        {"another deck, the same profile", changed({{"lasting to day 2", "a note"}}), ""},
+        {"a row's width", changed({width}), bs},
+        {"a width and a hard layer", changed({width, hard_layer}), hard + bs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file("other.inp", c.deck);
+        const auto r =
+            run_with_arguments({"-q", "--restart-force", "--restart", "s.state", "other", "1"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        // The restart's lines; the run's own warnings at its end may follow.
+        std::string restart_lines;
+        for (const std::string& line : test::split_lines(r.err))
+            if (line.rfind("warning: restart: ", 0) == 0) restart_lines += line + "\n";
+        EXPECT_EQ(restart_lines, c.err) << r.err;
+    }
 }
 
 TEST(Restart, RefusalsAreOneLineAndLeaveTheReport) {

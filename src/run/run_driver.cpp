@@ -107,6 +107,18 @@ void check_extra_file(const char* option, const std::string& name, const std::st
         stop_run(msg::extra_file_replaces(option, name, what));
 }
 
+// The information lines that close a run: the elapsed time and, outside
+// the dialogue, the report written (none with --quiet).
+void closing_lines(const RunOptions& options, std::FILE* out, const std::string& elapsed,
+                   const std::string& report_name) {
+    if (options.quiet) return;
+    console_line(out, " " + elapsed);
+    if (options.dialogue) return;
+    const std::string where =
+        options.directory.empty() ? report_name : options.directory + "/" + report_name;
+    console_line(out, " report written: " + where);
+}
+
 } // namespace
 
 int run_program(std::FILE* console_in, std::FILE* console_out, std::FILE* console_err) {
@@ -251,12 +263,7 @@ int run_program(const RunOptions& options, std::FILE* console_in, std::FILE* con
         finish_output(files.report);
         finish_output(files.series.out);
         netcdf.reset();
-        if (!options.quiet) console_line(console_out, " " + elapsed);
-        if (!options.dialogue && !options.quiet) {
-            const std::string where =
-                options.directory.empty() ? report_name : options.directory + "/" + report_name;
-            console_line(console_out, " report written: " + where);
-        }
+        closing_lines(options, console_out, elapsed, report_name);
         return 0;
     } catch (const RunStop& stop) {
         std::fflush(console_out);

@@ -34,7 +34,21 @@ struct BedStepCheck {
     int32_t point = 0;
     bool courant = false; // the Courant number is too high (else the bed change)
     float value = 0.0f;   // the share of the depth, or the Courant number
+    // The largest of the check's values against its limit over the points
+    // checked (infinite where a value is not a number). Both values grow in
+    // proportion to the bed's time step, so a step split into ceil(worst)
+    // sub-steps of the same transports would pass.
+    float worst = 0.0f;
 };
+
+// The first unsound point of two parts of a step (the one nearer point 1)
+// and the larger of their worst values, in `into`.
+inline void merge_unsound(BedStepCheck& into, const BedStepCheck& other) {
+    if (other.point == 0) return;
+    const float worst = into.worst > other.worst ? into.worst : other.worst;
+    if (into.point == 0 || other.point < into.point) into = other;
+    into.worst = worst;
+}
 
 // The two limits at interior point j whose interval runs to point
 // j + ahead, with the transports a and b through its faces ahead and
@@ -77,11 +91,19 @@ BedStepCheck first_unsound_point(const BedView& bed);
 // The same of the points lo..hi of the grid (a segment of a thread). The
 // bed update's screening of a step (screen_bed_part, bed_update.h) tells
 // cheaply whether there is an unsound point; this finds the first and its
-// value, for the stop.
+// value, for the stop, and the worst value of lo..hi, for the split.
 BedStepCheck first_unsound_point_part(const BedView& bed, int32_t lo, int32_t hi);
 
 // The stop of an unsound step at model time t (s): its line names the
-// point and its X, the value and its limit, and the remedy.
-RunStop unstable_step_stop(double t, const BedStepCheck& check, const float* X);
+// point and its X, the value and its limit, and the remedy: the time step
+// `deltat` / `split` (s) that would pass, `split` sub-steps of the step.
+RunStop unstable_step_stop(double t, const BedStepCheck& check, const float* X, float deltat,
+                           int32_t split);
+
+// The number of sub-steps a step whose worst value is `worst` is split
+// into: the smallest count at which every value would keep its limit, at
+// least 2; `most` + 1 when more than `most` would be needed (a worst value
+// that is not finite among them).
+int32_t split_count(float worst, int32_t most);
 
 } // namespace braxlin

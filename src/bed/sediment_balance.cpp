@@ -32,12 +32,17 @@ BedVolumes bed_volumes(int32_t nx, const ProfileState& ps) {
 
 void SedimentBalance::start(const RunStartView& run) {
     nx_ = run.nx;
-    deltat_ = run.params->deltat;
+    // The bed moves morfac times the step's transports.
+    deltat_ = run.params->deltat * run.morfac;
     rhod_ = run.rhod;
     flux_sum_ = 0.0f;
 }
 
 void SedimentBalance::settled(const SettledView& step) {
+    if (step.split) {
+        if (nx_ >= 3) flux_sum_ = flux_sum_ + step.flux;
+        return;
+    }
     add_boundary_flux(flux_sum_, nx_, BoundaryLoads{step.load_in, step.load_out});
 }
 

@@ -443,22 +443,25 @@ inline RunStop steps_too_many() {
 // Stop for a step that would move the bed further than a sound step may:
 // at model time `time` (s), at point `point` (X in m), either the
 // morphological Courant number or the bed change as a fraction of the
-// water depth, `value`, exceeds `limit`.
+// water depth, `value`, exceeds `limit`; a time step of `passes` seconds,
+// `split` sub-steps of this one, would pass.
 inline RunStop unstable_bed(double time, int32_t point, float x, bool courant, float value,
-                            float limit) {
-    char text[256];
+                            float limit, double passes, int32_t split) {
+    char text[320];
+    char head[96];
+    std::snprintf(head, sizeof head,
+                  "unstable bed at model time %.0f s, point %d (X = %.2f m): ", time, point,
+                  static_cast<double>(x));
+    char remedy[96];
+    std::snprintf(remedy, sizeof remedy, "; lower deltat to %.4g s or less (%d sub-steps)", passes,
+                  split);
     if (courant)
-        std::snprintf(text, sizeof text,
-                      "unstable bed at model time %.0f s, point %d (X = %.2f m): morphological "
-                      "Courant number %.4g (at most %.3g); lower deltat",
-                      time, point, static_cast<double>(x), static_cast<double>(value),
-                      static_cast<double>(limit));
+        std::snprintf(text, sizeof text, "%smorphological Courant number %.4g (at most %.3g)%s",
+                      head, static_cast<double>(value), static_cast<double>(limit), remedy);
     else
         std::snprintf(text, sizeof text,
-                      "unstable bed at model time %.0f s, point %d (X = %.2f m): the step would "
-                      "change the bed by %.4g of the water depth (at most %.3g); lower deltat",
-                      time, point, static_cast<double>(x), static_cast<double>(value),
-                      static_cast<double>(limit));
+                      "%sthe step would change the bed by %.4g of the water depth (at most %.3g)%s",
+                      head, static_cast<double>(value), static_cast<double>(limit), remedy);
     return {StopKind::unstable_bed, text};
 }
 
@@ -531,6 +534,30 @@ inline std::string summary_bed_change(float change, int32_t point, float x) {
     return text;
 }
 
+// Warning on standard error of a run with a morphological factor.
+inline std::string morfac_warning(float morfac) {
+    char text[192];
+    std::snprintf(text, sizeof text,
+                  "warning: morphological factor %g: the bed changes %g times as fast as the "
+                  "forcing of every step moves it",
+                  static_cast<double>(morfac), static_cast<double>(morfac));
+    return text;
+}
+
+// The line at the end of a run in argument mode whose step control split
+// steps: how many, the most sub-steps of one, the shortest sub-step (s),
+// and the first step split with its first unsound point.
+inline std::string split_summary(int32_t steps, int32_t largest, double shortest, double first,
+                                 int32_t point, float x) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "note: %d step%s too long for the bed ran as sub-steps (at most %d, the "
+                  "shortest %.4g s), the first at model time %.0f s, point %d (X = %.2f m)",
+                  steps, steps == 1 ? "" : "s", largest, shortest, first, point,
+                  static_cast<double>(x));
+    return text;
+}
+
 // Stops for a restart state that cannot be read or does not fit the run.
 inline RunStop restart_refused(StopKind kind, std::string_view path, std::string_view why) {
     return {kind, "restart state " + std::string(path) + " " + std::string(why)};
@@ -567,7 +594,8 @@ inline RunStop restart_grid_differs(std::string_view path, int32_t saved, int32_
 inline RunStop restart_step_differs(std::string_view path, float saved, float deck) {
     return restart_refused(StopKind::restart_step_differs, path,
                            "was run with another time step (deltat " + std::to_string(saved) +
-                               ", the deck's " + std::to_string(deck) + ")");
+                               ", the deck's " + std::to_string(deck) +
+                               "); --restart-force continues at the deck's");
 }
 inline RunStop restart_series_longer() {
     return {StopKind::restart_series_longer,
@@ -680,6 +708,13 @@ inline std::string points_not_usable(std::string_view points) {
     return "--netcdf-points: X1,X2,... must be distances along the profile (m) separated by "
            "commas, got " +
            detail::quoted(points);
+}
+inline std::string morfac_not_usable(std::string_view value) {
+    return "--morfac: N must be a number of at least 1, got " + detail::quoted(value);
+}
+inline std::string sea_level_rise_not_usable(std::string_view value) {
+    return "--sea-level-rise: RATE must be a number of metres per year from -1 to 1, got " +
+           detail::quoted(value);
 }
 inline std::string start_date_not_usable(std::string_view date) {
     return "--start-date: DATE must be a valid YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS, got " +

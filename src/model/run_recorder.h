@@ -23,6 +23,9 @@ struct RunStartView {
     float rhod = 0.0f;      // dry bulk density of the bed (kg/m3)
     const ModelParameters* params = nullptr;
     const ProfileState* state = nullptr; // X, ZB and HARD are fixed from here on
+    float morfac = 1.0f;                 // the bed's change of a step is this many times the step's
+    double sea_level_rise = 0.0; // rise of the water level (m per year of morphological time)
+    double start_time = 0.0;     // model time at the start of this run (s)
 };
 
 // The forcing of one step, as a line of a time-series file holds it (the
@@ -67,6 +70,10 @@ struct SettledView {
     float load_in = 0.0f;
     float load_out = 0.0f;
     StepTally tally;
+    // A step run as sub-steps: its net outflow (kg/s, out less in) is that
+    // of its sub-steps weighted by their share of the step, in `flux`.
+    bool split = false;
+    float flux = 0.0f;
 };
 
 // The state after the bed update of one step, with the values of the
@@ -84,6 +91,8 @@ struct StepView {
     float cprime = 0.0f;  // roughness value C' at the inflow point
     int32_t nx = 0;
     const ProfileState* state = nullptr;
+    double morphological_time = 0.0; // the bed's time (s): morfac times the model time run
+    int64_t substeps = 0;            // sub-steps run so far in this run
 };
 
 struct BalanceView {

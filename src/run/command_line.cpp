@@ -64,6 +64,9 @@ struct Values {
     std::string save_state;
     std::string restart;
     bool restart_force = false;
+    std::string morfac;
+    std::string sea_level_rise;
+    bool fixed_step = false;
     bool quiet = false;
     bool version = false;
     bool completion = false;
@@ -139,7 +142,18 @@ void build_app(CLI::App& app, Values& v) {
                    "Start from the state in FILE instead of the deck's initial bed")
         ->type_name("FILE");
     app.add_flag("--restart-force", v.restart_force,
-                 "Start from a state saved with another deck or format version");
+                 "Start from a state saved with another deck, format version or deltat");
+    app.add_flag("--fixed-step", v.fixed_step,
+                 "Stop at a step too long for the bed instead of splitting it into shorter "
+                 "sub-steps");
+    app.add_option("--morfac", v.morfac,
+                   "Multiply the bed change of every step by N (at least 1; default 1, or that "
+                   "of the restart state): the bed evolves over N times DAYS")
+        ->type_name("N");
+    app.add_option("--sea-level-rise", v.sea_level_rise,
+                   "Raise the water level by RATE metres per year of morphological time (-1 to "
+                   "1, default 0)")
+        ->type_name("RATE");
     // Writes the completion script at build time; not shown in the help.
     app.add_flag("--bash-completion", v.completion, "")->group("");
     app.footer(FOOTER);
@@ -165,6 +179,17 @@ bool parse_int32(const std::string& s, int32_t lo, int32_t hi, int32_t& value) {
     const long long v = std::strtoll(s.c_str(), nullptr, 10);
     if (errno != 0 || v < lo || v > hi) return false;
     value = static_cast<int32_t>(v);
+    return true;
+}
+
+// A decimal number (no infinity, no NaN, nothing after it).
+bool parse_number(const std::string& s, double& value) {
+    if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return false;
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(s.c_str(), &end);
+    if (end != s.c_str() + s.size() || errno != 0 || !std::isfinite(v)) return false;
+    value = v;
     return true;
 }
 
@@ -474,6 +499,25 @@ CommandLine parse_command_line(int argc, const char* const argv[], std::FILE* ou
     o.save_state = v.save_state;
     o.restart = v.restart;
     o.restart_force = v.restart_force;
+    o.fixed_step = v.fixed_step;
+    if (app.count("--morfac") > 0) {
+        double n = 0.0;
+        // The largest factor keeps the bed's step of a long deltat finite.
+        if (!parse_number(v.morfac, n) || !(n >= 1.0) || n > 1.0e6) {
+            usage_error(err, msg::morfac_not_usable(v.morfac));
+            return cl;
+        }
+        o.morfac_given = true;
+        o.morfac = static_cast<float>(n);
+    }
+    if (app.count("--sea-level-rise") > 0) {
+        double rate = 0.0;
+        if (!parse_number(v.sea_level_rise, rate) || !(std::fabs(rate) <= 1.0)) {
+            usage_error(err, msg::sea_level_rise_not_usable(v.sea_level_rise));
+            return cl;
+        }
+        o.sea_level_rise = rate;
+    }
 
     o.command = "braxlin";
     for (int i = 1; i < argc; ++i)

@@ -234,12 +234,9 @@ StepOutcome GridThreads::settle() {
     for (int32_t k = 0; k < n; ++k)
         add_tally(outcome.tally, state_[static_cast<size_t>(k)].tally[at]);
     // The first unsound point of the grid is that of the first segment from
-    // point 1 on that has one.
-    const bool flood = sweeps_from_point_one(slots_[at].work);
-    for (int32_t j = 0; j < n && outcome.unsound.point == 0; ++j) {
-        const int32_t k = flood ? j : n - 1 - j;
-        outcome.unsound = state_[static_cast<size_t>(k)].checked.unsound[at];
-    }
+    // point 1 on that has one; the worst value is that of all segments.
+    for (int32_t k = 0; k < n; ++k)
+        merge_unsound(outcome.unsound, state_[static_cast<size_t>(k)].checked.unsound[at]);
     return outcome;
 }
 
@@ -379,8 +376,7 @@ void GridThreads::bed_segment(int32_t k, uint64_t number) {
         if (!wait_for(state_[at(k + 1)].carried.step, number)) return;
         runs_out = check(end_block, end_unsound) || runs_out;
         // The first unsound point from point 1 on.
-        if (end_unsound.point != 0 && (unsound.point == 0 || end_unsound.point < unsound.point))
-            unsound = end_unsound;
+        merge_unsound(unsound, end_unsound);
     } else {
         if (k < last && !wait_for(state_[at(k + 1)].carried.step, number)) return;
         runs_out = check(seg, unsound);

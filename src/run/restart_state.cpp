@@ -2,6 +2,7 @@
 // temporary name and renamed, closed by a checksum of everything before it.
 #include "run/restart_state.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -155,7 +156,9 @@ void write_saved_state(const std::string& path, const SavedState& s) {
     w.i32(s.nx);
     w.i32(s.loop.step);
     w.f32(s.loop.deltat);
-    w.f64(model_time(s.loop.step, s.loop.deltat));
+    w.f64(s.loop.time);
+    w.f64(s.loop.morph_time);
+    w.f32(s.loop.morfac);
     w.i32(s.loop.forcing.wave_class);
     w.f32(s.loop.flux_sum);
     w.i32(s.loop.forcing.lookup.k);
@@ -203,14 +206,24 @@ SavedState read_saved_state(const std::string& path, uint64_t hash, bool force) 
     s.nx = r.i32();
     s.loop.step = r.i32();
     s.loop.deltat = r.f32();
-    r.f64(); // the model time, for readers of the file
+    s.loop.time = r.f64();
+    if (s.format >= 2) {
+        s.loop.morph_time = r.f64();
+        s.loop.morfac = r.f32();
+    } else {
+        // Before the morphological factor the bed's time was the model time.
+        s.loop.morph_time = s.loop.time;
+        s.loop.morfac = 1.0f;
+    }
     s.loop.forcing.wave_class = r.i32();
     s.loop.flux_sum = r.f32();
     s.loop.forcing.lookup.k = r.i32();
     s.loop.forcing.lookup.cycle_start = r.f32();
     s.loop.forcing.series_lines = r.i32();
     const int32_t count = r.i32();
-    if (!r.ok || s.nx < 0 || s.nx > NMAX || s.loop.step < 0 || count != ARRAY_COUNT)
+    if (!r.ok || s.nx < 0 || s.nx > NMAX || s.loop.step < 0 || count != ARRAY_COUNT ||
+        !std::isfinite(s.loop.time) || !std::isfinite(s.loop.morph_time) ||
+        !(s.loop.morfac >= 1.0f))
         stop_run(msg::restart_profile_unreadable(path));
     const size_t n = static_cast<size_t>(s.nx);
     s.arrays.resize(n * static_cast<size_t>(ARRAY_COUNT));
@@ -250,9 +263,11 @@ std::vector<std::string> state_overrides(const SavedState& saved, const ProfileS
     return lines;
 }
 
-void check_state_fits(const SavedState& s, const std::string& path, int32_t nx, float deltat) {
+void check_state_fits(const SavedState& s, const std::string& path, int32_t nx, float deltat,
+                      bool force) {
     if (s.nx != nx) stop_run(msg::restart_grid_differs(path, s.nx, nx));
-    if (s.loop.deltat != deltat) stop_run(msg::restart_step_differs(path, s.loop.deltat, deltat));
+    if (s.loop.deltat != deltat && !force)
+        stop_run(msg::restart_step_differs(path, s.loop.deltat, deltat));
 }
 
 } // namespace braxlin

@@ -14,13 +14,18 @@
 
 namespace braxlin {
 
-inline constexpr uint32_t STATE_FORMAT_VERSION = 1;
+// Version 2 added the morphological factor and time; a state of version 1
+// reads as one of factor 1.
+inline constexpr uint32_t STATE_FORMAT_VERSION = 2;
 
 // What the time loop carries from one step to the next besides the
 // profile arrays.
 struct LoopState {
     int32_t step = 0;        // steps done since the start of the first run
-    float deltat = 0.0f;     // time step of those steps (s)
+    float deltat = 0.0f;     // time step of the last of those runs (s)
+    double time = 0.0;       // model time after the last step (s)
+    double morph_time = 0.0; // the bed's time after it (s): morfac times the model time run
+    float morfac = 1.0f;     // morphological factor of the last run
     ForcingPosition forcing; // the forcing source's position after the last step
     float flux_sum = 0.0f;   // boundary flux summed since the start of the first run (kg/s)
 };
@@ -50,9 +55,12 @@ void write_saved_state(const std::string& path, const SavedState& saved);
 // saved from another deck or in another format version unless `force`.
 SavedState read_saved_state(const std::string& path, uint64_t deck_hash, bool force);
 
-// Stops the run when the state does not fit the grid and time step of the
-// deck (even with force: the arrays could not be placed).
-void check_state_fits(const SavedState& saved, const std::string& path, int32_t nx, float deltat);
+// Stops the run when the state does not fit the grid of the deck (even
+// with force: the arrays could not be placed) or, unless `force`, its time
+// step (with force the model time goes on from the state's at the deck's
+// time step).
+void check_state_fits(const SavedState& saved, const std::string& path, int32_t nx, float deltat,
+                      bool force);
 
 // The warnings for the deck's traject columns the state overrides (a state
 // of another deck, read with force): one line per column (x, zb, hard, bs)

@@ -207,7 +207,7 @@ int run_program(const RunOptions& options, std::FILE* console_in, std::FILE* con
         if (!options.dialogue && days == 0) console_line(console_err, msg::NO_STEP_TAKEN);
 
         if (!options.restart.empty()) {
-            check_state_fits(saved, options.restart, nx, params->deltat);
+            check_state_fits(saved, options.restart, nx, params->deltat, options.restart_force);
             for (const std::string& w : state_overrides(saved, *state))
                 console_line(console_err, w);
         }
@@ -245,6 +245,16 @@ int run_program(const RunOptions& options, std::FILE* console_in, std::FILE* con
         out.warnings = console_err;
         // Outside the dialogue the run ends with its summary.
         out.summary = options.dialogue || options.quiet ? nullptr : console_out;
+        out.control.fixed_step = options.fixed_step;
+        out.control.morfac = options.morfac;
+        // A continued run keeps the factor of its state unless given one.
+        if (!options.restart.empty() && !options.morfac_given)
+            out.control.morfac = saved.loop.morfac;
+        out.control.sea_level_rise = options.sea_level_rise;
+        if (out.control.morfac != 1.0f)
+            console_line(console_err, msg::morfac_warning(out.control.morfac));
+        SplitSummary splits;
+        out.splits = &splits;
         run_simulation(out, *params, *state, *series, nx, days);
         if (!options.save_state.empty()) {
             SavedState finished;
@@ -264,6 +274,11 @@ int run_program(const RunOptions& options, std::FILE* console_in, std::FILE* con
         finish_output(files.series.out);
         netcdf.reset();
         closing_lines(options, console_out, elapsed, report_name);
+        // What the step control did, in argument mode, when it split a step.
+        if (!options.dialogue && splits.steps_split > 0)
+            console_line(console_err,
+                         msg::split_summary(splits.steps_split, splits.largest, splits.shortest,
+                                            splits.first_time, splits.first_point, splits.first_x));
         return 0;
     } catch (const RunStop& stop) {
         std::fflush(console_out);

@@ -1,8 +1,10 @@
 // What a run is asked to do beyond the deck: the project id and days given
 // on the command line instead of the console dialogue, the working
 // directory, the threads, the quiet switch, the NetCDF output (its
-// schedule, compression and points), and the saved state to write or to
-// start from. A run without options (the dialogue) uses the defaults below.
+// schedule, compression and points), the saved state to write or to start
+// from, and how the bed is stepped (the step control, a morphological
+// factor, a rising sea level). A run without options (the dialogue) uses
+// the defaults below.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +35,13 @@ struct RunOptions {
 
     std::string save_state;     // state file written at the end (empty: none)
     std::string restart;        // state file to start from (empty: the deck's initial bed)
-    bool restart_force = false; // start from a state of another deck or format version
+    bool restart_force = false; // start from a state of another deck, format version or deltat
+
+    // How the time loop steps the bed.
+    bool fixed_step = false;     // an unsound step stops the run instead of being split
+    bool morfac_given = false;   // false: 1, or the factor of the saved state a run continues
+    float morfac = 1.0f;         // the bed's change of every step is multiplied by this factor
+    double sea_level_rise = 0.0; // rise of the water level (m per year of morphological time)
 };
 
 } // namespace braxlin

@@ -25,9 +25,10 @@ void RunSummary::end() {
     if (out_ == nullptr || start_.nx < 3) return;
     const ProfileState& ps = *start_.state;
     const int32_t nx = start_.nx;
-    // Mass (kg) over the dry bulk density: the bed volume that passed.
-    const double per_load =
-        static_cast<double>(start_.params->deltat) / static_cast<double>(start_.rhod);
+    // Mass (kg) over the dry bulk density: the bed volume that passed (the
+    // bed moves morfac times the step's transports).
+    const double per_load = static_cast<double>(start_.params->deltat) *
+                            static_cast<double>(start_.morfac) / static_cast<double>(start_.rhod);
     const double in = in_ * per_load;
     const double out = out_sum_ * per_load;
     const double deposited = balance_.sedimentation;

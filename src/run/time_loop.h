@@ -14,6 +14,32 @@
 
 namespace braxlin {
 
+// How the time loop steps the bed.
+struct StepControl {
+    // An unsound step stops the run (else it is split into sub-steps).
+    bool fixed_step = false;
+    // The bed's change of every step is multiplied by this factor: the bed
+    // evolves over morfac times the model time of the forcing.
+    float morfac = 1.0f;
+    // Rise of the water level, m per year of morphological time.
+    double sea_level_rise = 0.0;
+};
+
+// The most sub-steps one step of the deck is split into; a step that would
+// need more stops the run.
+inline constexpr int32_t MAX_SUBSTEPS = 1024;
+
+// What the step control did in a run.
+struct SplitSummary {
+    int32_t steps_split = 0; // steps of the deck run as sub-steps
+    int32_t largest = 0;     // most sub-steps of one of them
+    int64_t substeps = 0;    // sub-steps run
+    double shortest = 0.0;   // shortest sub-step (s)
+    double first_time = 0.0; // model time of the first step split (s)
+    int32_t first_point = 0; // its first unsound point
+    float first_x = 0.0f;    // and that point's X (m)
+};
+
 // Where the simulation writes: the report, the time-series file (read in
 // series mode, written in the analytic-and-written mode), the console
 // (information lines and warnings), the progress line and an extra output.
@@ -30,6 +56,8 @@ struct SimulationOutput {
     // and where the loop state after the last step goes (none: nullptr).
     const SavedState* restart = nullptr;
     LoopState* end_state = nullptr;
+    StepControl control;
+    SplitSummary* splits = nullptr; // what the step control did (none: nullptr)
 };
 
 // Runs `days` days of model time on the grid of nx points in `state`

@@ -2,12 +2,41 @@
 // thread.
 #include "step/time_step.h"
 
+#include <cstring>
+
 #include "bed/bed_faces.h"
 #include "bed/bed_slope.h"
 #include "bed/bed_update.h"
 #include "sweep/sweep.h"
 
 namespace braxlin {
+
+namespace {
+
+// Keeps the bed of points lo..hi before the update writes it.
+void keep_bed(const StepWork& work, int32_t lo, int32_t hi) {
+    if (work.keep == nullptr || lo > hi) return;
+    const ProfileState& p = *work.profile;
+    const BedKeep& k = *work.keep;
+    const size_t bytes = static_cast<size_t>(hi - lo + 1) * sizeof(float);
+    std::memcpy(&k.NEWZB[lo], &p.NEWZB[lo], bytes);
+    std::memcpy(&k.FSAND[lo], &p.FSAND[lo], bytes);
+    std::memcpy(&k.DSAND[lo], &p.DSAND[lo], bytes);
+    std::memcpy(&k.DMUD[lo], &p.DMUD[lo], bytes);
+    std::memcpy(&k.PMUD[lo], &p.PMUD[lo], bytes);
+}
+
+} // namespace
+
+void restore_bed(const BedKeep& keep, int32_t nx, ProfileState& p) {
+    if (nx < 1) return;
+    const size_t bytes = static_cast<size_t>(nx) * sizeof(float);
+    std::memcpy(&p.NEWZB[1], &keep.NEWZB[1], bytes);
+    std::memcpy(&p.FSAND[1], &keep.FSAND[1], bytes);
+    std::memcpy(&p.DSAND[1], &keep.DSAND[1], bytes);
+    std::memcpy(&p.DMUD[1], &keep.DMUD[1], bytes);
+    std::memcpy(&p.PMUD[1], &keep.PMUD[1], bytes);
+}
 
 BedView bed_view(const StepWork& work) {
     ProfileState& profile = *work.profile;
@@ -56,17 +85,19 @@ bool check_phase(const StepWork& work, int32_t lo, int32_t hi, SegmentScratch fa
                  BedStepCheck& unsound) {
     const BedView bed = bed_view(work);
     const BedPartCheck found = screen_bed_part(bed, lo, hi, faces);
-    if (found.unsound && unsound.point == 0) unsound = first_unsound_point_part(bed, lo, hi);
+    if (found.unsound) merge_unsound(unsound, first_unsound_point_part(bed, lo, hi));
     return found.runs_out;
 }
 
 void update_phase(const StepWork& work, int32_t lo, int32_t hi, SegmentScratch faces) {
+    keep_bed(work, lo, hi);
     bed_update_part(bed_view(work), lo, hi, faces);
 }
 
 void update_along_current_phase(const StepWork& work, int32_t lo, int32_t hi) {
     // From the segment to the grid's end downstream.
     const bool flood = work.velocity > 0.0f;
+    keep_bed(work, flood ? lo : 1, flood ? work.nx : hi);
     bed_update_along_current_part(bed_view(work), flood ? lo : 1, flood ? work.nx : hi);
 }
 

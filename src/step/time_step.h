@@ -63,6 +63,21 @@ inline constexpr int32_t SEGMENT_BLOCK_POINTS = 8;
 inline constexpr int32_t NEIGHBOUR_POINTS = 3;
 static_assert(NEIGHBOUR_POINTS <= SEGMENT_BLOCK_POINTS);
 
+// The values of the bed a step's update overwrites, as they were before
+// it: the state one step hands the next (the layers, the bed, the mud
+// fraction and the unmet share of the sand demand). A step whose beds were
+// updated before it was found unsound, and the steps after it, are undone
+// from these in reverse order. 1-based arrays of points 1..nx.
+struct BedKeep {
+    float* NEWZB = nullptr;
+    float* FSAND = nullptr;
+    float* DSAND = nullptr;
+    float* DMUD = nullptr;
+    float* PMUD = nullptr;
+};
+// The bed of points 1..nx back as `keep` holds it.
+void restore_bed(const BedKeep& keep, int32_t nx, ProfileState& profile);
+
 // What one step works on: the run constants, the step's references, the
 // profile and the sweep's per-point scratch, and what the bed update takes
 // from the step.
@@ -73,8 +88,11 @@ struct StepWork {
     ProfileState* profile = nullptr;
     SweepScratch* scratch = nullptr;
     bool reporting = false; // every value the report shows is written
-    float deltat = 0.0f;    // time step (s)
+    float deltat = 0.0f;    // the bed's time step (s)
     float velocity = 0.0f;  // velocity of the step: chooses the interval of the bed update
+    // Where the bed update keeps what it overwrites, for a step that may
+    // have to be undone (nullptr: nothing is kept).
+    const BedKeep* keep = nullptr;
 };
 
 // The loads the carry pass hands from a segment to the one downstream.

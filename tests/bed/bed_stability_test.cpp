@@ -112,11 +112,30 @@ TEST(BedStability, FirstUnsoundPointAndItsValue) {
         EXPECT_EQ(r.point, c.point);
         if (c.point == 0) continue;
         EXPECT_EQ(r.courant, c.courant);
-        if (std::isnan(c.value))
+        // The worst value against its limit, which the split takes, is at
+        // least that of the first unsound point; not a number: no split helps.
+        if (std::isnan(c.value)) {
             EXPECT_TRUE(std::isnan(r.value));
-        else
+            EXPECT_EQ(r.worst, INFINITY);
+        } else {
             EXPECT_NEAR(r.value, c.value, 1e-4f * c.value);
+            const float limit = c.courant ? MAX_MORPHOLOGICAL_COURANT : MAX_BED_CHANGE;
+            EXPECT_GE(r.worst, r.value / limit);
+        }
     }
+}
+
+// The sub-steps of a split: the smallest count that brings the worst value
+// to its limit, never fewer than two, and past the cap (or for a value
+// that is not finite) one more than the cap.
+TEST(BedStability, SplitCount) {
+    const struct {
+        float worst;
+        int32_t count;
+    } cases[] = {{1.0f, 2},       {1.003f, 2},     {2.0f, 2},        {2.01f, 3}, {7.9f, 8},
+                 {1024.0f, 1024}, {1024.5f, 1025}, {INFINITY, 1025}, {NAN, 1025}};
+    for (const auto& c : cases)
+        EXPECT_EQ(split_count(c.worst, 1024), c.count) << c.worst;
 }
 
 TEST(BedStability, StopLineNamesTimePointValueAndRemedy) {
@@ -124,15 +143,16 @@ TEST(BedStability, StopLineNamesTimePointValueAndRemedy) {
     BedStepCheck c;
     c.point = 2;
     c.value = 0.1234f;
-    EXPECT_EQ(unstable_step_stop(24840.0, c, X).message,
+    EXPECT_EQ(unstable_step_stop(24840.0, c, X, 4.0f, 2).message,
               "unstable bed at model time 24840 s, point 2 (X = 10.00 m): the step would change "
-              "the bed by 0.1234 of the water depth (at most 0.1); lower deltat");
+              "the bed by 0.1234 of the water depth (at most 0.1); lower deltat to 2 s or less "
+              "(2 sub-steps)");
     c.courant = true;
     c.point = 3;
     c.value = 1.5f;
-    EXPECT_EQ(unstable_step_stop(600.0, c, X).message,
+    EXPECT_EQ(unstable_step_stop(600.0, c, X, 60.0f, 8).message,
               "unstable bed at model time 600 s, point 3 (X = 20.00 m): morphological Courant "
-              "number 1.5 (at most 1); lower deltat");
+              "number 1.5 (at most 1); lower deltat to 7.5 s or less (8 sub-steps)");
 }
 
 // A beach of 41 points 10 m apart from 3 m below mean level to 1 m above
@@ -337,8 +357,8 @@ TEST(ModelRange, RunawayDecksStayPhysical) {
 }
 
 // dune1 with a step of 10 min: the morphological Courant number passes 1
-// on the rising tide and the run stops there, with one line on standard
-// error and the report written so far.
+// on the rising tide; with a fixed step the run stops there, with one line
+// on standard error and the report written so far.
 TEST(ModelRange, UnstableRunStopsWithOneLineAndKeepsItsReport) {
     test::TempDir dir;
     std::string deck = test::read_file(test::source_path("examples/dune1/dune1.inp"));
@@ -346,7 +366,7 @@ TEST(ModelRange, UnstableRunStopsWithOneLineAndKeepsItsReport) {
     ASSERT_NE(deck.find(step), std::string::npos);
     deck.replace(deck.find(step), step.size(), "'deltat' 600");
     test::write_file("dune10.inp", deck);
-    const test::ProgramResult r = test::run_in_process("dune10\n2\n");
+    const test::ProgramResult r = test::run_with_arguments({"-q", "--fixed-step", "dune10", "2"});
     EXPECT_EQ(r.status, 1);
     // One line: the time, the point, the value and the remedy.
     ASSERT_FALSE(r.err.empty());
@@ -354,7 +374,8 @@ TEST(ModelRange, UnstableRunStopsWithOneLineAndKeepsItsReport) {
     EXPECT_EQ(r.err.rfind("unstable bed at model time ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(" s, point "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("morphological Courant number "), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(" (at most 1); lower deltat\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" (at most 1); lower deltat to "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" s or less ("), std::string::npos) << r.err;
     // The report holds the blocks written before the stop, ends with a whole
     // line and has no balance and no elapsed-time line.
     const std::string report = test::read_file("dune10.out");
@@ -366,8 +387,8 @@ TEST(ModelRange, UnstableRunStopsWithOneLineAndKeepsItsReport) {
 }
 
 // The 1000-point benchmark deck at a step of 1 min passes a morphological
-// Courant number of 1 on the rising tide: the same step and point stop it
-// on any number of threads, with the same report so far.
+// Courant number of 1 on the rising tide: with a fixed step the same step
+// and point stop it on any number of threads, with the same report so far.
 TEST(ModelRange, UnstableStepIsTheSameOnAnyThreadCount) {
     std::string deck = test::read_file(test::source_path("bench/decks/bench1000.inp"));
     deck.replace(deck.find("'deltat' 4.0"), 12, "'deltat' 60 ");
@@ -378,9 +399,9 @@ TEST(ModelRange, UnstableStepIsTheSameOnAnyThreadCount) {
         set_thread_count(n);
         test::TempDir dir;
         test::write_file("b.inp", deck);
-        const test::ProgramResult r = test::run_in_process("b\n1\n");
+        const test::ProgramResult r = test::run_with_arguments({"-q", "--fixed-step", "b", "1"});
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find("; lower deltat\n"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("; lower deltat to "), std::string::npos) << r.err;
         const std::string report = test::read_file("b.out");
         if (n == 1) {
             first_err = r.err;

@@ -148,14 +148,16 @@ TEST_F(Threads, BenchmarkReportsIdenticalOnAnyThreadCount) {
 }
 
 // The 2001-point benchmark deck at a time step of 1 min with its full
-// current turns unstable: the run stops at the same step and point, with the
-// same console, report and series file, on any thread count (each segment
-// checks its own points, the first unsound point of the grid is the one
-// named; the steps after the unsound one, which the threads may already
-// have begun, show nothing). The run writes its forcing into a series file
-// in one case and complains of its schedule at every step in another: both
-// are written step by step, up to the unsound step.
-TEST_F(Threads, UnstableStopIdenticalOnAnyThreadCount) {
+// current has steps too long for its bed. By default they run as sub-steps
+// (on several threads the steps already under way are undone first): the
+// run ends with the same console, report and series file on any thread
+// count. With --fixed-step the run stops at the same step and point
+// instead (each segment checks its own points, the first unsound point of
+// the grid is the one named; the steps after the unsound one, which the
+// threads may already have begun, show nothing). The run writes its forcing
+// into a series file in one case and complains of its schedule at every
+// step in another: both are written step by step.
+TEST_F(Threads, UnsoundStepsSplitOrStopIdenticallyOnAnyThreadCount) {
     std::string deck = test::read_file(test::source_path("bench/decks/bench2001.inp"));
     const size_t dt = deck.find("'deltat' 4.0");
     ASSERT_NE(dt, std::string::npos);
@@ -169,32 +171,43 @@ TEST_F(Threads, UnstableStopIdenticalOnAnyThreadCount) {
     const size_t resfle = complaining.find("'resfle' -4");
     ASSERT_NE(resfle, std::string::npos);
     complaining.replace(resfle, 11, "'resfle' 4 3 4 5 6");
-    for (const std::string* variant : {&deck, &writing, &complaining}) {
-        const std::string& text = *variant;
-        test::ProgramResult one;
-        std::string report_one, series_one;
-        for (const int32_t n : {1, 2, 3, 7, 8}) {
-            set_thread_count(n);
-            test::TempDir dir;
-            test::write_file("unstable.inp", text);
-            const test::ProgramResult r = test::run_in_process("unstable\n1\n");
-            EXPECT_EQ(r.status, 1) << n << " threads: " << r.err;
-            EXPECT_NE(r.err.find("unstable bed at model time "), std::string::npos) << r.err;
-            const std::string report = test::read_file("unstable.out");
-            const std::string series =
-                fs::exists("unstable.tss") ? test::read_file("unstable.tss") : "";
-            if (n == 1) {
-                one = r;
-                report_one = report;
-                series_one = series;
-                continue;
+    for (const bool fixed : {false, true}) {
+        SCOPED_TRACE(fixed ? "fixed step" : "split");
+        for (const std::string* variant : {&deck, &writing, &complaining}) {
+            const std::string& text = *variant;
+            test::ProgramResult one;
+            std::string report_one, series_one;
+            for (const int32_t n : {1, 2, 3, 7, 8}) {
+                test::TempDir dir;
+                test::write_file("unstable.inp", text);
+                std::vector<std::string> args = {"-q", "--threads", std::to_string(n)};
+                if (fixed) args.emplace_back("--fixed-step");
+                args.insert(args.end(), {"unstable", "1"});
+                const test::ProgramResult r = test::run_with_arguments(args);
+                EXPECT_EQ(r.status, fixed ? 1 : 0) << n << " threads: " << r.err;
+                EXPECT_NE(r.err.find(fixed ? "unstable bed at model time "
+                                           : "too long for the bed ran as sub-steps"),
+                          std::string::npos)
+                    << r.err;
+                bool elapsed = false;
+                const std::string report =
+                    test::drop_elapsed_line(test::read_file("unstable.out"), &elapsed);
+                const std::string series =
+                    fs::exists("unstable.tss") ? test::read_file("unstable.tss") : "";
+                if (n == 1) {
+                    one = r;
+                    report_one = report;
+                    series_one = series;
+                    continue;
+                }
+                EXPECT_EQ(r.err, one.err) << n << " threads";
+                EXPECT_EQ(test::first_difference(one.out, r.out), "") << n << " threads";
+                EXPECT_EQ(test::first_difference(report_one, report), "") << n << " threads";
+                EXPECT_EQ(test::first_difference(series_one, series), "") << n << " threads";
             }
-            EXPECT_EQ(r.err, one.err) << n << " threads";
-            EXPECT_EQ(test::first_difference(one.out, r.out), "") << n << " threads";
-            EXPECT_EQ(test::first_difference(report_one, report), "") << n << " threads";
-            EXPECT_EQ(test::first_difference(series_one, series), "") << n << " threads";
+            EXPECT_EQ(series_one.empty(), variant != &writing);
+            EXPECT_EQ(report_one.find("sediment balance") != std::string::npos, !fixed);
         }
-        EXPECT_EQ(series_one.empty(), variant != &writing);
     }
 }
 

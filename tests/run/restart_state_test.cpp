@@ -56,6 +56,10 @@ struct RestartCase {
     int n_days;
     int m_days;
     std::string deck_text = {}; // a deck of its own, in place of the examples'
+    // Options of the first and of the whole run; the restart takes the
+    // factor from the state and the options in `every`.
+    std::vector<std::string> options = {};
+    std::vector<std::string> every = {};
 };
 
 // A profile whose middle has no sand above its hard layer (from X = 80 to
@@ -83,6 +87,16 @@ TEST(Restart, ContinuedRunEndsBitForBitAsOneRun) {
         {"storm", {"storm.inp"}, {}, "storm", 2, 2},       // storm set-up, wave classes
         {"roundtrip", {"write.inp", "read.inp"}, {"write", "1"}, "read", 1, 2}, // series
         {"a layer exhausted at the restart", {}, {}, "bare", 1, 1, EXHAUSTED_DECK},
+        // A morphological factor, kept in the state, and a rising sea.
+        {"dune1",
+         {"dune1.inp"},
+         {},
+         "dune1",
+         1,
+         1,
+         "",
+         {"--morfac", "7"},
+         {"--sea-level-rise", "0.8"}},
     };
     for (const RestartCase& c : cases) {
         SCOPED_TRACE(c.folder);
@@ -94,14 +108,19 @@ TEST(Restart, ContinuedRunEndsBitForBitAsOneRun) {
             ASSERT_EQ(run_with_arguments({"-q", c.before[0], c.before[1]}).status, 0);
         }
         const std::string nm = std::to_string(c.n_days + c.m_days);
-        ASSERT_EQ(run_with_arguments({"-q", "--save-state", "full.state", c.id, nm}).status, 0);
+        const auto run = [&](std::vector<std::string> args, bool first) {
+            if (first) args.insert(args.begin(), c.options.begin(), c.options.end());
+            args.insert(args.begin(), c.every.begin(), c.every.end());
+            args.insert(args.begin(), "-q");
+            return run_with_arguments(args);
+        };
+        ASSERT_EQ(run({"--save-state", "full.state", c.id, nm}, true).status, 0);
         const std::string full_report = read_file(std::string(c.id) + ".out");
-        ASSERT_EQ(run_with_arguments(
-                      {"-q", "--save-state", "first.state", c.id, std::to_string(c.n_days)})
-                      .status,
+        ASSERT_EQ(run({"--save-state", "first.state", c.id, std::to_string(c.n_days)}, true).status,
                   0);
-        const auto r = run_with_arguments({"-q", "--restart", "first.state", "--save-state",
-                                           "second.state", c.id, std::to_string(c.m_days)});
+        const auto r = run({"--restart", "first.state", "--save-state", "second.state", c.id,
+                            std::to_string(c.m_days)},
+                           false);
         ASSERT_EQ(r.status, 0) << r.err;
 
         const SavedState full = read_state("full.state");
@@ -111,6 +130,8 @@ TEST(Restart, ContinuedRunEndsBitForBitAsOneRun) {
             ASSERT_TRUE(layer_exhausted(first));
         }
         EXPECT_EQ(second.loop.step, full.loop.step);
+        EXPECT_EQ(second.loop.morfac, full.loop.morfac);
+        EXPECT_EQ(second.loop.morph_time, full.loop.morph_time);
         EXPECT_GT(second.loop.step, first.loop.step);
         EXPECT_EQ(second.loop.forcing.wave_class, full.loop.forcing.wave_class);
         EXPECT_EQ(second.loop.forcing.lookup.k, full.loop.forcing.lookup.k);
@@ -164,7 +185,7 @@ TEST(Restart, StateFileHasTheDocumentedLayout) {
     const std::string b = read_file("s.state");
     ASSERT_GT(b.size(), 64u);
     EXPECT_EQ(b.substr(0, 8), "BRXSTATE");
-    EXPECT_EQ(u32_at(b, 8), 1u);
+    EXPECT_EQ(u32_at(b, 8), 2u);
     const uint32_t vlen = u32_at(b, 20);
     size_t at = 24 + vlen;
     const int32_t nx = static_cast<int32_t>(u32_at(b, at));
@@ -177,7 +198,13 @@ TEST(Restart, StateFileHasTheDocumentedLayout) {
     EXPECT_EQ(step, 21600);
     EXPECT_EQ(deltat, 4.0f);
     EXPECT_EQ(time, 86400.0);
-    at += 20 + 4 * 5; // wave class, flux sum, lookup line and cycle start, series lines
+    double morph_time = 0;
+    float morfac = 0;
+    std::memcpy(&morph_time, &b[at + 20], 8);
+    std::memcpy(&morfac, &b[at + 28], 4);
+    EXPECT_EQ(morph_time, 86400.0);
+    EXPECT_EQ(morfac, 1.0f);
+    at += 32 + 4 * 5; // wave class, flux sum, lookup line and cycle start, series lines
     const uint32_t arrays = u32_at(b, at);
     EXPECT_EQ(arrays, 26u);
     at += 4;
@@ -251,7 +278,7 @@ TEST(Restart, RefusalsAreOneLineAndLeaveTheReport) {
     write_file("other.inp", other);
     // A state file of another format version, its checksum made right.
     std::string newer = state.substr(0, state.size() - 8);
-    newer[8] = 2;
+    newer[8] = 3;
     const uint64_t sum = fnv1a(newer);
     for (int k = 0; k < 8; ++k)
         newer.push_back(static_cast<char>(sum >> (8 * k)));
@@ -277,7 +304,7 @@ TEST(Restart, RefusalsAreOneLineAndLeaveTheReport) {
          "restart state s.state was saved from another deck",
          true},
         {{"--restart", "newer.state", "dune1", "1"},
-         "restart state newer.state has format version 2",
+         "restart state newer.state has format version 3",
          true},
         {{"--restart", "damaged.state", "dune1", "1"},
          "restart state damaged.state is damaged",
@@ -317,6 +344,34 @@ TEST(Restart, RefusalsAreOneLineAndLeaveTheReport) {
     const auto r = run_with_arguments({"--restart-force", "--restart", "s.state", "coarse", "1"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.rfind("restart state s.state holds 21 grid points", 0), 0u) << r.err;
+}
+
+// A state continued with --restart-force at another time step: the model
+// time goes on from the saved time at the deck's step (here twice the
+// saved one), the morphological time with it.
+TEST(Restart, ForcedRestartGoesOnAtTheDecksTimeStep) {
+    TempDir dir;
+    test::copy_source_file("examples/dune1/dune1.inp", "dune1.inp");
+    ASSERT_EQ(
+        run_with_arguments({"-q", "--morfac", "3", "--save-state", "s.state", "dune1", "1"}).status,
+        0);
+    std::string deck = read_file("dune1.inp");
+    deck.replace(deck.find("'deltat' 4.0"), 12, "'deltat' 8.0");
+    write_file("dune1.inp", deck);
+    const auto refused = run_with_arguments({"-q", "--restart", "s.state", "dune1", "1"});
+    EXPECT_EQ(refused.status, 1);
+    const auto r = run_with_arguments(
+        {"-q", "--restart", "s.state", "--restart-force", "--save-state", "t.state", "dune1", "1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string report = read_file("dune1.out");
+    EXPECT_NE(report.find("*** MODEL TIME:     1 d   0 h   0 m   8 s"), std::string::npos);
+    EXPECT_NE(report.find("*** MODEL TIME:     2 d   0 h   0 m   0 s"), std::string::npos);
+    const SavedState t = read_state("t.state");
+    EXPECT_EQ(t.loop.step, 21600 + 10800);
+    EXPECT_EQ(t.loop.deltat, 8.0f);
+    EXPECT_EQ(t.loop.time, 2 * 86400.0);
+    EXPECT_EQ(t.loop.morfac, 3.0f);
+    EXPECT_EQ(t.loop.morph_time, 6 * 86400.0);
 }
 
 } // namespace

@@ -148,17 +148,17 @@ def test_a_twin_calibration_on_an_existing_cluster(twin, cluster, tmp_path):
 def test_a_trial_whose_run_stops_is_a_failed_trial(twin, tmp_path):
     folder = tmp_path / "stops"
     shutil.copytree(twin, folder)
-    # dune1 is unstable at steps of two minutes and more.
+    # A day of steps this short has more steps than a run can count.
     (folder / "cal.toml").write_text(CALIBRATION.replace("trials = 40", "trials = 3\nsampler = "
                                                          "\"random\"").replace(
-        "d50 = [0.00015, 0.0005]", "deltat = [150.0, 300.0]"))
+        "d50 = [0.00015, 0.0005]", "deltat = [0.00001, 0.00002]"))
     run = subprocess.run([SCRIPT, str(folder / "cal.toml"), "--workers", "2"],
                          capture_output=True, text=True, env=env())
     assert run.returncode == 1, run.stdout + run.stderr
     assert "cal: 3 trials, 0 done, 3 failed" in run.stdout
     rows = trials_table(folder / "cal" / "cal_trials.csv")
     assert [r["status"] for r in rows] == ["failed"] * 3
-    assert all("unstable bed" in r["message"] and r["bss"] == "" for r in rows)
+    assert all("number of time steps" in r["message"] and r["bss"] == "" for r in rows)
     assert optuna_trials(folder / "cal") == [(n, "FAIL") for n in range(3)]
     assert not (folder / "cal" / "cal_best.inp").exists()
 

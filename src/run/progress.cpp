@@ -117,7 +117,10 @@ std::string progress_line(int32_t k, int32_t nsteps, float deltat, double elapse
     std::string line(buf, static_cast<size_t>(std::max(n, 0)));
     if (elapsed >= MEASURE_SECONDS && done > 0.0) {
         const double rate = done / elapsed;
-        n = std::snprintf(buf, sizeof buf, "  %.0f steps/s  ", rate);
+        // The rate in model time too: a split step runs its sub-steps in
+        // the time of one step of the deck.
+        const double days_per_hour = rate * static_cast<double>(deltat) * 3600.0 / 86400.0;
+        n = std::snprintf(buf, sizeof buf, "  %.0f steps/s (%.3g d/h)  ", rate, days_per_hour);
         line.append(buf, static_cast<size_t>(std::max(n, 0)));
         line += time_left_text((total - done) / rate) + " left";
     } else {

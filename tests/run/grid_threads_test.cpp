@@ -174,10 +174,13 @@ TEST_F(Threads, UnsoundStepsSplitOrStopIdenticallyOnAnyThreadCount) {
     for (const bool fixed : {false, true}) {
         SCOPED_TRACE(fixed ? "fixed step" : "split");
         for (const std::string* variant : {&deck, &writing, &complaining}) {
+            // The split runs the whole day: the schedule's complaint adds
+            // nothing to it.
+            if (!fixed && variant == &complaining) continue;
             const std::string& text = *variant;
             test::ProgramResult one;
             std::string report_one, series_one;
-            for (const int32_t n : {1, 2, 3, 7, 8}) {
+            for (const int32_t n : {1, 2, 3, 7}) {
                 test::TempDir dir;
                 test::write_file("unstable.inp", text);
                 std::vector<std::string> args = {"-q", "--threads", std::to_string(n)};

@@ -25,11 +25,14 @@ TEST(Progress, LineText) {
     const Case cases[] = {
         // Speed and time left wait for half a second of measurement.
         {1, 43200, 4.0f, 0.01, "  0.0 %  day 0.00 of 2.00  -- steps/s  --:--:-- left"},
-        {21600, 43200, 4.0f, 10.0, " 50.0 %  day 1.00 of 2.00  2160 steps/s  0:00:10 left"},
-        {43200, 43200, 4.0f, 20.0, "100.0 %  day 2.00 of 2.00  2160 steps/s  0:00:00 left"},
+        {21600, 43200, 4.0f, 10.0,
+         " 50.0 %  day 1.00 of 2.00  2160 steps/s (360 d/h)  0:00:10 left"},
+        {43200, 43200, 4.0f, 20.0,
+         "100.0 %  day 2.00 of 2.00  2160 steps/s (360 d/h)  0:00:00 left"},
         // Hours of time left, and a time step that does not divide the day.
-        {1000, 12342, 7.0f, 1.0, "  8.1 %  day 0.08 of 1.00  1000 steps/s  0:00:11 left"},
-        {100, 10000000, 4.0f, 1.0, "  0.0 %  day 0.00 of 462.96  100 steps/s  27:46:39 left"},
+        {1000, 12342, 7.0f, 1.0, "  8.1 %  day 0.08 of 1.00  1000 steps/s (292 d/h)  0:00:11 left"},
+        {100, 10000000, 4.0f, 1.0,
+         "  0.0 %  day 0.00 of 462.96  100 steps/s (16.7 d/h)  27:46:39 left"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(progress_line(c.k, c.nsteps, c.deltat, c.elapsed), c.line) << c.k;

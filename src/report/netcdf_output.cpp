@@ -104,7 +104,7 @@ class NetcdfRecorder final : public RunRecorder, public RecordSink {
     void close() override;
 
     void choose_points(const ProfileState& ps);
-    void define_file(const ModelParameters& p, const ProfileState& ps);
+    void define_file(const RunStartView& run, const ModelParameters& p, const ProfileState& ps);
     void check(int status, const char* what) const {
         if (status != NC_NOERR)
             stop_run(msg::netcdf_not_written(settings_.path, what, nc_.strerror(status)));
@@ -128,6 +128,9 @@ class NetcdfRecorder final : public RunRecorder, public RecordSink {
     double next_time_ = 0.0;
     int time_var_ = -1;
     int step_var_ = -1;
+    int morph_var_ = -1;    // the bed's time of each record
+    int substeps_var_ = -1; // the sub-steps run since the record before
+    int64_t substeps_ = 0;  // sub-steps run up to the record before
     int head_var_[HEAD_COUNT] = {};
     int column_var_[ROW_VALUES] = {};
     size_t block_ = 1;
@@ -197,7 +200,8 @@ void NetcdfRecorder::choose_points(const ProfileState& ps) {
     points_.erase(std::unique(points_.begin(), points_.end()), points_.end());
 }
 
-void NetcdfRecorder::define_file(const ModelParameters& p, const ProfileState& ps) {
+void NetcdfRecorder::define_file(const RunStartView& run, const ModelParameters& p,
+                                 const ProfileState& ps) {
     const size_t npoints = points_.size();
     // The file is made complete under a temporary name and then renamed, so
     // that the name never holds a half-defined file.
@@ -220,6 +224,13 @@ void NetcdfRecorder::define_file(const ModelParameters& p, const ProfileState& p
     const int i_var = define("I", NC_INT, 1, &x_dim, "1", "grid point number", nullptr);
     step_var_ =
         define("step", NC_INT, 1, &time_dim, "1", "time step number of the record", nullptr);
+    morph_var_ = define("morphological_time", NC_DOUBLE, 1, &time_dim, units.c_str(),
+                        "morphological time: the time the bed has evolved over (the model time "
+                        "run times morfac)",
+                        nullptr);
+    substeps_var_ =
+        define("substeps", NC_INT, 1, &time_dim, "1",
+               "sub-steps run since the record before, for steps too long for the bed", nullptr);
 
     const size_t time_chunk = std::max(TIME_CHUNK, block_);
     for (int h = 0; h < HEAD_COUNT; ++h) {
@@ -232,6 +243,8 @@ void NetcdfRecorder::define_file(const ModelParameters& p, const ProfileState& p
     }
     check(nc_.def_var_chunking(ncid_, time_var_, NC_CHUNKED, &time_chunk), "time");
     check(nc_.def_var_chunking(ncid_, step_var_, NC_CHUNKED, &time_chunk), "step");
+    check(nc_.def_var_chunking(ncid_, morph_var_, NC_CHUNKED, &time_chunk), "morphological_time");
+    check(nc_.def_var_chunking(ncid_, substeps_var_, NC_CHUNKED, &time_chunk), "substeps");
 
     // One chunk is one block of records of the points.
     const size_t profile_chunk[2] = {block_, std::max<size_t>(npoints, 1)};
@@ -274,6 +287,13 @@ void NetcdfRecorder::define_file(const ModelParameters& p, const ProfileState& p
                      std::to_string(nx_) + "; x and I name them");
     }
     keyword_attributes();
+    // The bed's change of every step is morfac times what the forcing moves;
+    // the water level holds the rise of the sea at its rate.
+    const double morfac = run.morfac;
+    check(nc_.put_att_double(ncid_, NC_GLOBAL, "morfac", NC_DOUBLE, 1, &morfac), "morfac");
+    check(nc_.put_att_double(ncid_, NC_GLOBAL, "sea_level_rise_m_per_year", NC_DOUBLE, 1,
+                             &run.sea_level_rise),
+          "sea_level_rise_m_per_year");
     check(nc_.enddef(ncid_), "enddef");
 
     if (npoints > 0) {
@@ -317,7 +337,7 @@ void NetcdfRecorder::start(const RunStartView& run) {
     gamsb_ = p.gamsb;
     double run_records = static_cast<double>(std::max(nsteps_ - first_step_ + 1, 1));
     if (settings_.every > 0.0) {
-        const double t0 = model_time(first_step_ - 1, p.deltat);
+        const double t0 = run.start_time;
         next_time_ = (std::floor(t0 / settings_.every) + 1.0) * settings_.every;
         run_records = std::min(run_records, run_records * p.deltat / settings_.every + 2.0);
     }
@@ -327,7 +347,7 @@ void NetcdfRecorder::start(const RunStartView& run) {
     const size_t point_bytes = sizeof(float) * std::max<size_t>(points_.size(), 1);
     block_ = std::clamp<size_t>(CHUNK_BYTES / point_bytes, 1, BLOCK_MAX);
     block_ = std::min(block_, static_cast<size_t>(run_records));
-    define_file(p, ps);
+    define_file(run, p, ps);
 
     std::vector<int32_t> widths(HEAD_COUNT, 1);
     widths.insert(widths.end(), ROW_VALUES - 1, static_cast<int32_t>(points_.size()));
@@ -355,6 +375,9 @@ void NetcdfRecorder::record(const StepView& s) {
     const size_t slot = writer_->next_slot();
     *q.step(slot) = s.step;
     *q.time(slot) = s.time;
+    *q.morph_time(slot) = s.morphological_time;
+    *q.substeps(slot) = static_cast<int32_t>(s.substeps - substeps_);
+    substeps_ = s.substeps;
     const float head[HEAD_COUNT] = {s.level,          s.hstorm, s.dstar, s.ucr,
                                     3.13f * s.cprime, s.hs,     s.tp};
     for (int h = 0; h < HEAD_COUNT; ++h)
@@ -374,6 +397,9 @@ void NetcdfRecorder::record(const StepView& s) {
 void NetcdfRecorder::write(const RecordQueue& q, size_t first, size_t count, size_t slot) {
     check(nc_.put_vara_double(ncid_, time_var_, &first, &count, q.time(slot)), "time");
     check(nc_.put_vara_int(ncid_, step_var_, &first, &count, q.step(slot)), "step");
+    check(nc_.put_vara_double(ncid_, morph_var_, &first, &count, q.morph_time(slot)),
+          "morphological_time");
+    check(nc_.put_vara_int(ncid_, substeps_var_, &first, &count, q.substeps(slot)), "substeps");
     for (int h = 0; h < HEAD_COUNT; ++h)
         if (head_var_[h] >= 0)
             check(nc_.put_vara_float(ncid_, head_var_[h], &first, &count, q.values(h, slot)),

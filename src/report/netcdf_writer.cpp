@@ -76,6 +76,8 @@ RecordQueue::RecordQueue(const std::vector<int32_t>& widths, int32_t block, int3
     }
     steps_.reset(new int32_t[capacity_]);
     times_.reset(new double[capacity_]);
+    morph_times_.reset(new double[capacity_]);
+    substeps_.reset(new int32_t[capacity_]);
     values_.reset(new float[total]);
 }
 

@@ -27,7 +27,8 @@ namespace braxlin {
 // Wall-clock seconds between two syncs of the file while records arrive.
 inline constexpr double NETCDF_SYNC_SECONDS = 5.0;
 
-// The records in flight: the step number and model time of each, and
+// The records in flight: the step number, model time, morphological time
+// and sub-steps of each, and
 // variables of a fixed
 // number of float values a record. A record has a slot; the slots of
 // consecutive records are consecutive within a block, and the values of one
@@ -48,6 +49,12 @@ class RecordQueue {
     const int32_t* step(size_t slot) const { return &steps_[slot]; }
     double* time(size_t slot) { return &times_[slot]; }
     const double* time(size_t slot) const { return &times_[slot]; }
+    // The bed's (morphological) time and the sub-steps run since the record
+    // before.
+    double* morph_time(size_t slot) { return &morph_times_[slot]; }
+    const double* morph_time(size_t slot) const { return &morph_times_[slot]; }
+    int32_t* substeps(size_t slot) { return &substeps_[slot]; }
+    const int32_t* substeps(size_t slot) const { return &substeps_[slot]; }
     float* values(int32_t v, size_t slot) {
         return &values_[offset_[static_cast<size_t>(v)] +
                         slot * static_cast<size_t>(width_[static_cast<size_t>(v)])];
@@ -66,6 +73,8 @@ class RecordQueue {
     // reaches it.
     std::unique_ptr<int32_t[]> steps_;
     std::unique_ptr<double[]> times_;
+    std::unique_ptr<double[]> morph_times_;
+    std::unique_ptr<int32_t[]> substeps_;
     std::unique_ptr<float[]> values_;
 };
 

@@ -50,10 +50,13 @@ BedStepCheck first_unsound_point_part(const BedView& bed, int32_t lo, int32_t hi
         const float courant = LOAD_VELOCITY_POWER * load * deltat / (rhod * BSEFF[j] * depth * dx);
         const float change_ratio = change / MAX_BED_CHANGE;
         const float courant_ratio = courant / MAX_MORPHOLOGICAL_COURANT;
-        if (std::isnan(change_ratio) || std::isnan(courant_ratio))
+        if (std::isnan(change_ratio) || std::isnan(courant_ratio)) {
+            if (worst != INFINITY) check.worst_point = j;
             worst = INFINITY;
-        else if (worst < change_ratio || worst < courant_ratio)
+        } else if (worst < change_ratio || worst < courant_ratio) {
             worst = change_ratio > courant_ratio ? change_ratio : courant_ratio;
+            check.worst_point = j;
+        }
         if (check.point != 0) continue;
         const PointLimits limits =
             point_limits(j, ahead, rhod, deltat, X, BSEFF, faces, ahead_face, behind_face);

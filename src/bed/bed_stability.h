@@ -39,15 +39,19 @@ struct BedStepCheck {
     // proportion to the bed's time step, so a step split into ceil(worst)
     // sub-steps of the same transports would pass.
     float worst = 0.0f;
+    int32_t worst_point = 0; // the point of the worst value
 };
 
 // The first unsound point of two parts of a step (the one nearer point 1)
 // and the larger of their worst values, in `into`.
 inline void merge_unsound(BedStepCheck& into, const BedStepCheck& other) {
     if (other.point == 0) return;
-    const float worst = into.worst > other.worst ? into.worst : other.worst;
+    const bool other_worse = other.worst > into.worst;
+    const float worst = other_worse ? other.worst : into.worst;
+    const int32_t worst_point = other_worse ? other.worst_point : into.worst_point;
     if (into.point == 0 || other.point < into.point) into = other;
     into.worst = worst;
+    into.worst_point = worst_point;
 }
 
 // The two limits at interior point j whose interval runs to point

@@ -58,6 +58,8 @@ struct Checker {
     std::unique_ptr<ProfileState> grid = std::make_unique<ProfileState>();
     int32_t nx = 0;
     bool grid_built = false;
+    std::unique_ptr<ForcingSeries> series; // the series read (series mode)
+    int32_t series_lines = 0;
 
     ~Checker() { close_input(deck); }
 
@@ -255,7 +257,7 @@ void check_time_series(Checker& c) {
     auto series = std::make_unique<ForcingSeries>();
     std::vector<int32_t> line_of(NSERIES + 1);
     try {
-        read_time_series(file, *series, line_of.data());
+        c.series_lines = read_time_series(file, *series, line_of.data());
     } catch (const RunStop& stop) {
         c.add_in(path, 0, stop.message, FindingLevel::refuse);
         close_input(file.in);
@@ -272,6 +274,7 @@ void check_time_series(Checker& c) {
         rules.nx = c.nx;
     }
     check_input_rules(rules, RulePhase::series, c.result.findings);
+    c.series = std::move(series);
 }
 
 // The input rules of the deck, as the run's set-up applies them; the run's
@@ -310,6 +313,21 @@ DeckCheckResult check_deck(const std::string& deck_name) {
     };
     std::stable_sort(c->result.findings.begin(), c->result.findings.end(),
                      [&](const DeckFinding& a, const DeckFinding& b) { return rank(a) < rank(b); });
+    // The model, for what looks at the deck's steps (a run would take it).
+    const bool refused =
+        std::any_of(c->result.findings.begin(), c->result.findings.end(),
+                    [](const DeckFinding& f) { return f.level == FindingLevel::refuse; });
+    const bool forcing = c->params->table <= 0 || c->series != nullptr;
+    if (c->settings && c->grid_built && !refused && forcing &&
+        c->result.status != DECK_UNREADABLE) {
+        auto model = std::make_shared<DeckModel>();
+        model->params = *c->params;
+        model->grid = std::move(c->grid);
+        model->nx = c->nx;
+        model->series = std::move(c->series);
+        model->series_lines = c->series_lines;
+        c->result.model = std::move(model);
+    }
     return c->result;
 }
 

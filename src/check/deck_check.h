@@ -9,12 +9,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/finding.h"
 #include "deck/keyword_lint.h"
+#include "model/model_parameters.h"
+#include "model/model_types.h"
 
 namespace braxlin {
 
@@ -27,9 +30,22 @@ inline constexpr int32_t DECK_CLEAN = 0;
 inline constexpr int32_t DECK_PROBLEMS = 1;
 inline constexpr int32_t DECK_UNREADABLE = 2;
 
+// The model the checker set up from a deck: its settings, its grid and the
+// series it read (none in the analytic modes).
+struct DeckModel {
+    ModelParameters params;
+    std::unique_ptr<ProfileState> grid;
+    int32_t nx = 0;
+    std::unique_ptr<ForcingSeries> series;
+    int32_t series_lines = 0;
+};
+
 struct DeckCheckResult {
     int32_t status = DECK_CLEAN;
     std::vector<DeckFinding> findings;
+    // The deck's model, when it has settings and a grid and nothing of it
+    // is refused (none otherwise).
+    std::shared_ptr<const DeckModel> model;
 };
 
 // Checks the deck in the file `deck_name`. The time-series file named in

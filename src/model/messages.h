@@ -558,6 +558,37 @@ inline std::string split_summary(int32_t steps, int32_t largest, double shortest
     return text;
 }
 
+// braxlin-check's estimate of the longest stable time step of a deck
+// (from its first tidal cycle, `cycle` s, on the initial bed), limited at
+// `point` (X = x m); not limited: no step of the cycle moves the bed.
+inline std::string stable_step_line(std::string_view deck, bool limited, float deltat,
+                                    int32_t point, float x, double cycle) {
+    char text[320];
+    if (!limited)
+        std::snprintf(text, sizeof text,
+                      "%.*s: no step of the first %.4g h moves the bed: deltat is not limited by "
+                      "the bed there",
+                      static_cast<int>(deck.size()), deck.data(), cycle / 3600.0);
+    else
+        std::snprintf(text, sizeof text,
+                      "%.*s: the longest stable deltat is about %.4g s (the first %.4g h on the "
+                      "initial bed; limited at point %d, X = %.2f m)",
+                      static_cast<int>(deck.size()), deck.data(), static_cast<double>(deltat),
+                      cycle / 3600.0, point, static_cast<double>(x));
+    return text;
+}
+inline std::string deltat_beyond_stable(std::string_view deck, float deltat, float stable,
+                                        int32_t point, float x) {
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "warning: %.*s: deltat = %g s is longer than the stable step of about %.4g s "
+                  "(point %d, X = %.2f m): the run splits its steps into sub-steps, "
+                  "--fixed-step stops it",
+                  static_cast<int>(deck.size()), deck.data(), static_cast<double>(deltat),
+                  static_cast<double>(stable), point, static_cast<double>(x));
+    return text;
+}
+
 // Stops for a restart state that cannot be read or does not fit the run.
 inline RunStop restart_refused(StopKind kind, std::string_view path, std::string_view why) {
     return {kind, "restart state " + std::string(path) + " " + std::string(why)};

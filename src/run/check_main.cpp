@@ -17,6 +17,7 @@
 #include "common/text_file.h"
 #include "common/version.h"
 #include "model/messages.h"
+#include "run/stable_step.h"
 
 namespace {
 
@@ -29,7 +30,9 @@ void usage(std::FILE* to) {
                "Checks input decks (for example dune1.inp) the way a run reads them, with the\n"
                "run's input rules, and lists what a run refuses as FILE:LINE: message and what\n"
                "it warns about as warning: FILE:LINE: message. The time-series file of a deck\n"
-               "is looked for beside it. No file is written.\n"
+               "is looked for beside it. Each deck's longest stable deltat is estimated from\n"
+               "its first tidal cycle on the initial bed; a longer deltat is warned about. No\n"
+               "file is written.\n"
                "\n"
                "Options:\n"
                "  --keyword-reference  Write the reference of all keywords as markdown\n"
@@ -85,8 +88,26 @@ int main(int argc, char** argv) {
         const braxlin::DeckCheckResult r = braxlin::check_deck(argv[i]);
         for (const braxlin::DeckFinding& f : r.findings)
             std::printf("%s\n", braxlin::finding_text(f).c_str());
-        if (r.status == braxlin::DECK_CLEAN) std::printf("%s: no problems found\n", argv[i]);
-        if (r.status > status) status = r.status;
+        int32_t deck_status = r.status;
+        if (r.model != nullptr) {
+            // The longest sound step, and a warning when the deck's is longer.
+            const braxlin::DeckModel& m = *r.model;
+            const braxlin::StableStep s = braxlin::estimate_stable_step(
+                m.params, *m.grid, m.nx, m.series.get(), m.series_lines);
+            if (s.limited && s.deltat < m.params.deltat) {
+                std::printf("%s\n", braxlin::msg::deltat_beyond_stable(argv[i], m.params.deltat,
+                                                                       s.deltat, s.point, s.x)
+                                        .c_str());
+                if (deck_status == braxlin::DECK_CLEAN) deck_status = braxlin::DECK_PROBLEMS;
+            }
+            if (deck_status == braxlin::DECK_CLEAN) std::printf("%s: no problems found\n", argv[i]);
+            std::printf("%s\n", braxlin::msg::stable_step_line(argv[i], s.limited, s.deltat,
+                                                               s.point, s.x, s.cycle)
+                                    .c_str());
+        } else if (r.status == braxlin::DECK_CLEAN) {
+            std::printf("%s: no problems found\n", argv[i]);
+        }
+        if (deck_status > status) status = deck_status;
     }
     std::fflush(stdout);
     return status;

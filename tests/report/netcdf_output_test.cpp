@@ -290,7 +290,7 @@ TEST(NetcdfOutput, LayoutIsTheDocumentedOne) {
     // shuffled and compressed at the default level.
     int nvars = 0;
     nc_inq_nvars(f.id, &nvars);
-    EXPECT_EQ(nvars, 4 + 7 + 21 + 2);
+    EXPECT_EQ(nvars, 6 + 7 + 21 + 2);
     for (int v = 0; v < nvars; ++v) {
         char name[NC_MAX_NAME + 1] = "";
         nc_inq_varname(f.id, v, name);

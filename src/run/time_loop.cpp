@@ -398,14 +398,16 @@ class StepLoop {
     }
 
     const RunSteps run_;
+    // What the grid's threads write to lives longer than the threads: a run
+    // that stops with steps under way ends them as the grid goes.
+    Launched launched_[SLOTS];
+    std::vector<float> keep_store_;
     GridThreads grid_;
     const int32_t ahead_;          // steps that may run ahead of the oldest unsettled one
     const double rise_per_second_; // of the water level, per second of morphological time
     const float bed_deltat_ = static_cast<float>(run_.params.deltat * run_.control.morfac);
     OutputSchedule schedule_;
     DeckStep deck_[SLOTS];
-    Launched launched_[SLOTS];
-    std::vector<float> keep_store_;
     int32_t prepared_ = 0; // steps of the deck the schedule was asked about
     int32_t started_ = 0;  // steps of the deck started
     int32_t settled_ = 0;  // steps of the deck settled

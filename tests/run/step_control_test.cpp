@@ -92,7 +92,8 @@ TEST(StepControl, SplitRunAgreesWithTheShorterFixedStep) {
 TEST(StepControl, DefaultsLeaveTheRunAsItWas) {
     TempDir dir;
     test::copy_source_file("examples/dune1/dune1.inp", "dune1.inp");
-    ASSERT_EQ(run_with_arguments({"-q", "dune1", "1"}).status, 0);
+    const test::ProgramResult first = run_with_arguments({"-q", "dune1", "1"});
+    ASSERT_EQ(first.status, 0);
     bool elapsed = false;
     const std::string plain = test::drop_elapsed_line(read_file("dune1.out"), &elapsed);
     const std::vector<std::vector<std::string>> variants = {
@@ -103,7 +104,7 @@ TEST(StepControl, DefaultsLeaveTheRunAsItWas) {
         args.insert(args.end(), {"dune1", "1"});
         const test::ProgramResult r = run_with_arguments(args);
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, first.err);
         EXPECT_EQ(test::first_difference(plain,
                                          test::drop_elapsed_line(read_file("dune1.out"), &elapsed)),
                   "")

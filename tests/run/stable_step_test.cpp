@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "deck/deck_check.h"
+#include "check/deck_check.h"
 #include "support/golden_support.h"
 #include "support/test_support.h"
 

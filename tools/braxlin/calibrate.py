@@ -139,6 +139,9 @@ def _check_lines(study: Study, settings: dict, braxlin_check: str) -> list[str]:
         line = line.strip()
         if not line or line.startswith("warning:") or line.endswith("no problems found"):
             continue
+        # The checker's estimate of the stable time step is no refusal.
+        if "the longest stable deltat is about" in line or "deltat is not limited" in line:
+            continue
         lines.append(line.split(": ", 1)[1] if line.startswith(deck) else line)
     return lines
 

@@ -78,4 +78,12 @@ struct SweepBench {
     }
 };
 
+// A uniform grid of 6 points 10 m apart, 5 m deep, 10 m wide: the transport
+// tests' grid.
+inline SweepBench uniform_bench() {
+    SweepBench b;
+    b.grid(6, 10.0f, 5.0f, 10.0f, 10.0f);
+    return b;
+}
+
 } // namespace braxlin::test

@@ -9,12 +9,7 @@
 namespace braxlin {
 namespace {
 
-// A uniform grid of 6 points 10 m apart, 5 m deep, 10 m wide.
-test::SweepBench uniform_bench() {
-    test::SweepBench b;
-    b.grid(6, 10.0f, 5.0f, 10.0f, 10.0f);
-    return b;
-}
+using test::uniform_bench;
 
 TEST(SimSandTransport, NoInflowAndCarriedBedLoad) {
     test::SweepBench b = uniform_bench();

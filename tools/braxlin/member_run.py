@@ -48,8 +48,8 @@ def complete_record(folder: str, deck_hash: str) -> dict | None:
     deck: the recorded report is there, unchanged. A failed run (the model
     stopped) counts as finished: running it again would stop the same way."""
     record = read_record(folder)
-    if not record or record.get("hash") != deck_hash or record.get("status") not in ("done",
-                                                                                   "failed"):
+    if (not record or record.get("hash") != deck_hash
+            or record.get("status") not in ("done", "failed")):
         return None
     report = os.path.join(folder, record.get("report", ""))
     if record.get("report_sha256"):
@@ -211,7 +211,7 @@ def run_member(job: dict) -> dict:
             return run_member(dict(job, netcdf=None))
         if run.returncode not in (0, 1):
             raise RuntimeError(f"member {job['name']}: the model ended with status "
-                              f"{run.returncode}: {stop_message(run.stderr, run.returncode)}")
+                               f"{run.returncode}: {stop_message(run.stderr, run.returncode)}")
         report = f"{project}.out"
         status = "done" if run.returncode == 0 else "failed"
         record = {

@@ -386,10 +386,11 @@ def gather(study: Study, records: dict[str, dict], start_date=None,
     study_plots.plot_volumes(study, rows, names["volumes"])
     if study.measured is not None:
         best = best_members(study, records)
+        curves = [(m.name, os.path.join(member_folder(study, m), records[m.name]["netcdf"]),
+                   records[m.name]["scores"]) for m in best]
         study_plots.plot_against_survey(
-            study.measured, [(m.name, os.path.join(member_folder(study, m), records[m.name]["netcdf"]),
-                              records[m.name]["scores"]) for m in best],
-            names["measured"], f"{study.name}: the best members against the survey")
+            study.measured, curves, names["measured"],
+            f"{study.name}: the best members against the survey")
     return names
 
 

@@ -7,6 +7,7 @@ import os
 import signal
 import sys
 
+from ._cli import HelpFormatter
 from ._deps import require_or_exit
 
 PROG = "braxlin-study"
@@ -16,6 +17,7 @@ NEEDED = ("numpy", "matplotlib", "netCDF4", "xarray", "distributed")
 def _parser() -> argparse.ArgumentParser:
     p = argparse.ArgumentParser(
         prog=PROG,
+        formatter_class=HelpFormatter,
         description="Runs the members of a study (STUDY.toml: a base deck and the keyword "
         "values to vary) with the braxlin program on a Dask cluster, each in its own folder, "
         "and gathers them into one NetCDF file, a CSV summary and summary plots; with "

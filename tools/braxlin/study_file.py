@@ -243,9 +243,11 @@ def load_study(path: str, table: KeywordTable, output: str | None = None) -> Stu
             raise StudyError(_place(path, "sample: a table [sample]"))
         count, seed = sample.get("count"), sample.get("seed")
         if isinstance(count, bool) or not isinstance(count, int) or count < 1:
-            raise StudyError(_place(path, "[sample] count: the number of members, an integer of 1 or more"))
+            raise StudyError(_place(
+                path, "[sample] count: the number of members, an integer of 1 or more"))
         if isinstance(seed, bool) or not isinstance(seed, int):
-            raise StudyError(_place(path, "[sample] seed: an integer, so that the sample can be drawn again"))
+            raise StudyError(_place(
+                path, "[sample] seed: an integer, so that the sample can be drawn again"))
         ranges = {}
         for k, r in sample.items():
             if k in ("count", "seed"):

@@ -158,7 +158,8 @@ def _create(nc, study: Study, time_axis, x_axis, layout: dict, same_grid: bool,
                  "long_name": "model time", "axis": "T"})
     t[:] = time_axis
     xv = nc.createVariable("x", "f8", ("x",))
-    xv.setncatts({"units": "m", "axis": "X", "long_name": "distance along the profile from point 1"})
+    xv.setncatts({"units": "m", "axis": "X",
+                  "long_name": "distance along the profile from point 1"})
     xv[:] = x_axis
     out = {}
     for name, (dims, dtype, attrs) in layout.items():

@@ -79,7 +79,8 @@ GOOD = "x,z\n0,-5\n100,-3\n200,-2\n"
 # (case, study file text, survey text, fragment of the refusal)
 REFUSED = [
     ("outside the profile", BASE, "x,z\n0,-5\n100,-3\n250,-2\n",
-     "survey.csv, line 4: x = 250 m is outside the profile of dune1.inp, which runs from 0 to 200 m"),
+     "survey.csv, line 4: x = 250 m is outside the profile of dune1.inp, "
+     "which runs from 0 to 200 m"),
     ("before the profile", BASE, "x,z\n-10,-5\n100,-3\n200,-2\n", "survey.csv, line 2: x = -10 m"),
     ("too few points", BASE, "x,z\n0,-5\n\n200,-2\n",
      "survey.csv, line 4: the survey has 2 points; at least 3 are needed"),

@@ -172,8 +172,8 @@ def test_a_worker_killed_mid_study(clean_run, cluster, tmp_path):
     # Wait for a member under way (its attempt folder holds its deck), and
     # kill the worker running it.
     pids = {p.pid: p for p in cluster.workers}
-    attempt = wait_for(lambda: [a for a in glob.glob(str(output / "*" / ".attempt-*" / "dune1.inp"))],
-                       run)[0]
+    attempts = str(output / "*" / ".attempt-*" / "dune1.inp")
+    attempt = wait_for(lambda: glob.glob(attempts), run)[0]
     pid = int(os.path.basename(os.path.dirname(attempt)).rsplit("-", 1)[1])
     assert pid in pids
     pids[pid].send_signal(signal.SIGKILL)
@@ -230,7 +230,8 @@ def test_an_interrupted_study_resumes_with_the_missing_members(clean_run, tmp_pa
     third = run_study(study)
     assert "(1 finished before, not run again)" in third.stdout
     assert os.stat(output / "g3" / "member.json").st_mtime_ns == before
-    assert report_text(output / "g1" / "dune1.out") == report_text(clean_output / "g1" / "dune1.out")
+    assert (report_text(output / "g1" / "dune1.out")
+            == report_text(clean_output / "g1" / "dune1.out"))
     assert json.loads((output / "g4" / "member.json").read_text())["settings"]["hstorm"] == 1.5
 
 

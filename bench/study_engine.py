@@ -102,8 +102,10 @@ def main() -> int:
     p.add_argument("--repeat", type=int, default=1, help="engine runs per worker count (median)")
     p.add_argument("--no-loop", action="store_true", help="skip the sequential loop")
     args = p.parse_args()
-    braxlin = os.path.join(args.build, "braxlin")
-    os.environ.setdefault("BRAXLIN_CHECK", os.path.join(args.build, "braxlin-check"))
+    # The loop runs each member in its own folder: the programs by absolute path.
+    build = os.path.abspath(args.build)
+    braxlin = os.path.join(build, "braxlin")
+    os.environ.setdefault("BRAXLIN_CHECK", os.path.join(build, "braxlin-check"))
     deck = os.path.abspath(args.deck)
     counts = [int(w) for w in args.workers.split(",")]
 

@@ -151,7 +151,8 @@ def stop_message(stderr: str, status: int) -> str:
 
 def run_member(job: dict) -> dict:
     """Runs one member; job holds name, folder, deck_name, deck_text,
-    series (path or None), series_name, days, braxlin, hash, settings, and
+    series (path or None), series_name, days, braxlin, hash, settings,
+    options (the run's command-line options, e.g. --morfac 10), and
     netcdf (the name of the program's NetCDF file to record, or None) with
     netcdf_every (its interval in seconds, or None for the report's times)
     and netcdf_required (whether a program that cannot write it fails the
@@ -180,11 +181,13 @@ def run_member(job: dict) -> dict:
         try:
             # One model thread: the cluster already runs one member per core.
             env = dict(os.environ, BRAXLIN_THREADS=str(job.get("threads", 1)))
-            if job.get("netcdf"):
+            if job.get("netcdf") or job.get("options"):
                 # On the command line, which runs as the dialogue does and
-                # adds the program's own NetCDF file of the run.
-                command = [job["braxlin"], "--quiet", "--netcdf", job["netcdf"]]
-                if job.get("netcdf_every"):
+                # adds the run's options and the program's own NetCDF file.
+                command = [job["braxlin"], "--quiet", *job.get("options", [])]
+                if job.get("netcdf"):
+                    command += ["--netcdf", job["netcdf"]]
+                if job.get("netcdf") and job.get("netcdf_every"):
                     command += ["--netcdf-every", f"{job['netcdf_every']}s"]
                 command += [project, str(job["days"])]
                 answers = ""

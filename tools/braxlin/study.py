@@ -70,6 +70,7 @@ def member_job(study: Study, member: Member, braxlin: str) -> dict:
         "braxlin": braxlin,
         "hash": member.hash,
         "settings": dict(member.values),
+        "options": list(member.options),
         "netcdf": member_netcdf(member),
         "netcdf_every": study.measured.netcdf_every if study.measured else None,
         "netcdf_required": study.measured is not None,

@@ -18,6 +18,7 @@ study, checked against the program's keyword table.
     name = "dredged"
     deck = "dredged.inp"          # a member may have its own deck
     d50 = 0.00025
+    morfac = 10                   # the run's options: morfac, sea_level_rise (m/yr)
 
     [sample]                      # a Latin-hypercube sample of ranges
     count = 20
@@ -51,6 +52,15 @@ from .measured import Survey, SurveyError, profile_extent, read_survey, record_i
 TOP_KEYS = {"deck", "days", "series", "output", "braxlin", "name", "set", "grid", "member",
             "sample", "measured", "calibrate"}
 MEMBER_KEYS = {"name", "deck"}
+# Settings that are options of the run, not keywords of its deck: the
+# setting -> (its command-line option, its unit, the run's value without it,
+# the test of a usable value, what a usable value is).
+RUN_OPTIONS = {
+    "morfac": ("--morfac", "1", 1.0, lambda v: 1 <= v <= 1e6,
+               "the morphological factor, a number from 1 to 1000000"),
+    "sea_level_rise": ("--sea-level-rise", "m/yr", 0.0, lambda v: abs(v) <= 1,
+                       "the rate of sea-level rise in m per year, from -1 to 1"),
+}
 MEASURED_KEYS = {"profile", "day"}
 NAME_RE = re.compile(r"^[A-Za-z0-9][A-Za-z0-9._-]*$")
 
@@ -70,6 +80,7 @@ class Member:
     series_name: str | None = None
     hash: str = ""
     values: dict = field(default_factory=dict)  # each varied setting as the run has it
+    options: list = field(default_factory=list)  # the command-line options of its run
 
 
 @dataclass
@@ -118,6 +129,12 @@ def _place(path: str, where: str) -> str:
 
 
 def _check_value(table: KeywordTable, path: str, where: str, name: str, value, warnings):
+    if name in RUN_OPTIONS:
+        usable, what = RUN_OPTIONS[name][3:]
+        if (isinstance(value, bool) or not isinstance(value, (int, float))
+                or not usable(value)):
+            raise StudyError(_place(path, f"{where} {name}: {value!r} is not {what}"))
+        return
     if name not in table:
         raise StudyError(_place(path, f"{where} {name}: {table.unknown_text(name)}"))
     try:
@@ -299,7 +316,8 @@ def load_study(path: str, table: KeywordTable, output: str | None = None) -> Stu
         result = []
     study = Study(path=path, name=name, deck=deck, days=days, output=out, braxlin=braxlin,
                   members=result, varied=varied, warnings=warnings,
-                  units={k: table[k].unit for k in varied}, calibrate=calibrate, common=common,
+                  units={k: RUN_OPTIONS[k][1] if k in RUN_OPTIONS else table[k].unit
+                         for k in varied}, calibrate=calibrate, common=common,
                   table=table, series=series)
     if "measured" in data:
         study.measured = _measured(path, here, data["measured"], days,
@@ -316,7 +334,8 @@ def load_study(path: str, table: KeywordTable, output: str | None = None) -> Stu
             except DeckError as e:
                 raise StudyError(_place(path, f"member {m.name}: {e}")) from None
         for k in varied:
-            m.values[k] = m.settings.get(k, decks[m.deck].get(k, table[k].default))
+            default = RUN_OPTIONS[k][2] if k in RUN_OPTIONS else table[k].default
+            m.values[k] = m.settings.get(k, decks[m.deck].get(k, default))
     return study
 
 
@@ -372,8 +391,13 @@ def _prepare(study: Study, member: Member, table: KeywordTable, series: str | No
         raise StudyError(_place(study.path, f"member {member.name}: the deck's name "
                                             f"'{project}' is not a project id (1 to 20 "
                                             "characters, no blank)"))
+    keywords = {k: v for k, v in member.settings.items() if k not in RUN_OPTIONS}
+    member.options = []
+    for k, v in member.settings.items():
+        if k in RUN_OPTIONS:
+            member.options += [RUN_OPTIONS[k][0], repr(float(v))]
     try:
-        member.deck_text = deck_text(_read_text(member.deck), member.settings, table, member.deck)
+        member.deck_text = deck_text(_read_text(member.deck), keywords, table, member.deck)
     except (DeckError, OSError) as e:
         raise StudyError(_place(study.path, f"member {member.name}: {e}")) from None
     name = series_file_name(member.deck_text)
@@ -386,6 +410,8 @@ def _prepare(study: Study, member: Member, table: KeywordTable, series: str | No
     h = hashlib.sha256()
     h.update(member.deck_text.encode("latin-1"))
     h.update(b"\0days=%d\0" % study.days)
+    if member.options:
+        h.update(("\0options=" + " ".join(member.options) + "\0").encode())
     if member.series:
         with open(member.series, "rb") as f:
             h.update(f.read())

@@ -291,6 +291,13 @@ REFUSED = [
     ("sample without a seed", BASE + "[sample]\ncount = 3\nd50 = [0.0002, 0.0003]\n",
      "[sample] seed"),
     ("not TOML", BASE + "[grid\n", "not a TOML file"),
+    ("morfac below 1", BASE + "[[member]]\nmorfac = 0\n",
+     "[[member]] 1 morfac: 0 is not the morphological factor"),
+    ("morfac not a number", BASE + "[set]\nmorfac = \"ten\"\n",
+     "[set] morfac: 'ten' is not the morphological factor"),
+    ("morfac a flag", BASE + "[grid]\nmorfac = [true]\n", "[grid] morfac: True is not"),
+    ("sea-level rise beyond 1 m/yr", BASE + "[grid]\nsea_level_rise = [0.0, -1.5]\n",
+     "[grid] sea_level_rise: -1.5 is not the rate of sea-level rise"),
 ]
 
 
@@ -302,6 +309,42 @@ def test_a_study_file_that_cannot_be_used_is_refused_in_one_line(tmp_path, text,
     assert run.stderr.startswith(f"braxlin-study: {study}: ") and run.stderr.count("\n") == 1
     assert fragment in run.stderr, run.stderr
     assert not (study.parent / "bad").exists()
+
+
+def test_run_options_as_member_settings_reach_the_command_line_not_the_deck(tmp_path):
+    study = study_folder(tmp_path, BASE + """\
+[set]
+sea_level_rise = -1
+[grid]
+morfac = [1, 10.5, 1000000]
+""", name="options")
+    table = keyword_table(programs.braxlin_check())
+    loaded = load_study(str(study), table)
+    assert [m.options for m in loaded.members] == [
+        ["--sea-level-rise", "-1.0", "--morfac", v] for v in ("1.0", "10.5", "1000000.0")]
+    assert loaded.varied == ["morfac"] and loaded.units == {"morfac": "1"}
+    # The deck is the base deck's; the hash tells the members apart.
+    assert len({m.deck_text for m in loaded.members}) == 1
+    assert len({m.hash for m in loaded.members}) == 3
+
+
+def test_members_of_different_morfac_run_with_it(tmp_path):
+    study = study_folder(tmp_path, """\
+deck = "dune1.inp"
+days = 1
+[[member]]
+name = "plain"
+[[member]]
+name = "fast"
+morfac = 5
+""", name="morfac")
+    run_study(study, "--workers", "2")
+    output = study.parent / "morfac"
+    ds = open_dataset(output / "morfac.nc")
+    assert list(ds.status.values) == ["done", "done"]
+    assert list(ds.morfac.values) == [1.0, 5.0]
+    plain, fast = (ds.NEWZB.sel(member=m).values for m in ("plain", "fast"))
+    assert not np.allclose(plain, fast)
 
 
 def test_latin_hypercube_sample_has_one_member_per_stratum(tmp_path):

@@ -27,7 +27,8 @@ struct LoopState {
     double morph_time = 0.0; // the bed's time after it (s): morfac times the model time run
     float morfac = 1.0f;     // morphological factor of the last run
     ForcingPosition forcing; // the forcing source's position after the last step
-    float flux_sum = 0.0f;   // boundary flux summed since the start of the first run (kg/s)
+    float flux_sum = 0.0f;   // boundary flux summed since the start of the first run (kg/s),
+                             // in steps of the last run's deltat
 };
 
 struct SavedState {

@@ -46,6 +46,16 @@ int32_t continue_from(const SavedState& saved, ProfileState& ps) {
     return saved.loop.step;
 }
 
+// The saved boundary flux sum in steps of this run's deltat. The sum counts
+// loads per step, a volume only once multiplied by the step's length; a
+// restart at another deltat rescales it so that the sum of the whole chain
+// times the last run's deltat stays the volume that passed. An unchanged
+// deltat keeps the saved sum bit for bit.
+float carried_flux_sum(const LoopState& saved, float deltat) {
+    if (saved.deltat == deltat) return saved.flux_sum;
+    return saved.flux_sum * (saved.deltat / deltat);
+}
+
 // The set-up's input rules on the forcing a source reads, before any step;
 // their warnings go to the error stream.
 class ForcingRules final : public ForcingInputChecks {
@@ -512,7 +522,8 @@ void run_simulation(SimulationOutput& out, ModelParameters& params, ProfileState
         end.morph_time = clock.morphological(end.time);
         end.morfac = out.control.morfac;
         end.forcing = source->position();
-        end.flux_sum = out.restart != nullptr ? out.restart->loop.flux_sum : 0.0f;
+        end.flux_sum =
+            out.restart != nullptr ? carried_flux_sum(out.restart->loop, params.deltat) : 0.0f;
     }
     if (nsteps < 1) return;
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -372,6 +373,34 @@ TEST(Restart, ForcedRestartGoesOnAtTheDecksTimeStep) {
     EXPECT_EQ(t.loop.time, 2 * 86400.0);
     EXPECT_EQ(t.loop.morfac, 3.0f);
     EXPECT_EQ(t.loop.morph_time, 6 * 86400.0);
+}
+
+// The boundary flux of a chain of runs is summed in steps of the last run's
+// deltat: continued at half the step, the chain's boundary volume is that of
+// a run at the first step throughout, within what the shorter step changes,
+// and far from counting the first day's steps at half their length.
+TEST(Restart, FluxSumOfARestartAtAnotherStepKeepsTheVolume) {
+    TempDir dir;
+    test::copy_source_file("examples/dune1/dune1.inp", "dune1.inp");
+    ASSERT_EQ(run_with_arguments({"-q", "--save-state", "whole.state", "dune1", "2"}).status, 0);
+    ASSERT_EQ(run_with_arguments({"-q", "--save-state", "s.state", "dune1", "1"}).status, 0);
+    std::string deck = read_file("dune1.inp");
+    deck.replace(deck.find("'deltat' 4.0"), 12, "'deltat' 2.0");
+    write_file("dune1.inp", deck);
+    ASSERT_EQ(run_with_arguments({"-q", "--restart", "s.state", "--restart-force", "--save-state",
+                                  "t.state", "dune1", "1"})
+                  .status,
+              0);
+    const SavedState whole = read_state("whole.state");
+    const SavedState first = read_state("s.state");
+    const SavedState chain = read_state("t.state");
+    ASSERT_EQ(chain.loop.deltat, 2.0f);
+    const double whole_volume = static_cast<double>(whole.loop.flux_sum) * 4.0;
+    const double first_day = static_cast<double>(first.loop.flux_sum) * 4.0;
+    const double chain_volume = static_cast<double>(chain.loop.flux_sum) * 2.0;
+    // Counted at the saved step, the first day's steps would weigh half.
+    ASSERT_GT(std::fabs(first_day), 0.1 * std::fabs(whole_volume));
+    EXPECT_NEAR(chain_volume, whole_volume, 0.01 * std::fabs(whole_volume));
 }
 
 } // namespace

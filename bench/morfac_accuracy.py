@@ -95,6 +95,8 @@ def main():
     p.add_argument("--factors", default="2,5,10,20,50")
     p.add_argument("--decks", default="", help="only the decks whose name holds this text")
     a = p.parse_args()
+    # Each deck runs in a folder of its own: the program by its absolute path.
+    a.program = os.path.abspath(a.program)
     factors = [int(f) for f in a.factors.split(",")]
     for f in factors:
         if a.days % f != 0:

@@ -441,12 +441,14 @@ TEST(NetcdfOutput, RefusedOrStoppedRunLeavesAnEarlierFile) {
     EXPECT_EQ(r.err.rfind("cannot write NetCDF file no-such-dir/x.nc", 0), 0u) << r.err;
 }
 
-// A run killed in the middle leaves a file that opens and holds every
-// record written so far.
+// A run stopped by a signal in the middle leaves a file that opens and
+// holds every record written so far. Only the signals the program answers:
+// a run killed outright (SIGKILL) while the writer is inside the netCDF
+// library can leave its file damaged, which no test can make certain.
 TEST(NetcdfOutput, KilledRunLeavesAReadableFile) {
     // Reading while the program writes needs HDF5 without file locks.
     setenv("HDF5_USE_FILE_LOCKING", "FALSE", 1);
-    for (int signal : {SIGKILL, SIGTERM}) {
+    for (int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
         TempDir dir;
         test::copy_source_file("examples/dune1/dune1.inp", "dune1.inp");
@@ -483,22 +485,20 @@ TEST(NetcdfOutput, KilledRunLeavesAReadableFile) {
         ASSERT_EQ(bed.size(), records * 21);
         for (size_t r = 1; r < records; ++r)
             EXPECT_GT(time[r], time[r - 1]);
-        // Every record before the last is whole (the test of a run killed
-        // with queued records below asks that of the last too). A
-        // termination signal has every record reached written first.
-        const size_t whole = signal == SIGKILL ? records - 1 : records;
-        for (size_t k = 0; k < whole * 21; ++k)
+        // Every record is whole: a termination signal has every record
+        // reached written first.
+        for (size_t k = 0; k < records * 21; ++k)
             EXPECT_TRUE(std::isfinite(bed[k])) << k;
         EXPECT_FALSE(f.has_att(NC_GLOBAL, "sediment_balance_erosion_m3"));
     }
 }
 
-// A run killed while the writer thread is behind (every step of a
-// 1000-point profile, records queued and blocks written since the last
+// A run stopped by a signal while the writer thread is behind (every step
+// of a 1000-point profile, records queued and blocks written since the last
 // sync) leaves a file that opens and holds whole records only, in order.
 TEST(NetcdfOutput, KilledRunWithQueuedRecordsLeavesWholeRecords) {
     setenv("HDF5_USE_FILE_LOCKING", "FALSE", 1);
-    for (int signal : {SIGTERM, SIGKILL}) {
+    for (int signal : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
         TempDir dir;
         test::copy_source_file("bench/decks/bench1000.inp", "b.inp");

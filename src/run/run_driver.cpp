@@ -119,6 +119,34 @@ void closing_lines(const RunOptions& options, std::FILE* out, const std::string&
     console_line(out, " report written: " + where);
 }
 
+// The run's NetCDF file as the command line asks for it (none: nullptr).
+std::unique_ptr<RunRecorder> netcdf_output_of(const RunOptions& options, const std::string& id,
+                                              const ModelParameters& params) {
+    if (options.netcdf.empty()) return nullptr;
+    NetcdfSettings settings;
+    settings.path = options.netcdf;
+    settings.every = options.netcdf_every;
+    settings.start_date = options.start_date;
+    settings.id = id;
+    settings.version = PROGRAM_VERSION;
+    settings.command = options.command;
+    if (options.netcdf_compression >= 0) settings.compression = options.netcdf_compression;
+    settings.points = options.netcdf_points;
+    settings.keywords = keyword_settings(params);
+    return make_netcdf_recorder(settings);
+}
+
+// The step control of the run: a continued run keeps the morphological
+// factor of its state unless the command line gives one.
+StepControl step_control_of(const RunOptions& options, const SavedState& saved) {
+    StepControl control;
+    control.fixed_step = options.fixed_step;
+    control.morfac = options.morfac;
+    if (!options.restart.empty() && !options.morfac_given) control.morfac = saved.loop.morfac;
+    control.sea_level_rise = options.sea_level_rise;
+    return control;
+}
+
 } // namespace
 
 int run_program(std::FILE* console_in, std::FILE* console_out, std::FILE* console_err) {
@@ -217,20 +245,7 @@ int run_program(const RunOptions& options, std::FILE* console_in, std::FILE* con
                 check_extra_file(option, *name, *series_name, "time series file");
         }
 
-        std::unique_ptr<RunRecorder> netcdf;
-        if (!options.netcdf.empty()) {
-            NetcdfSettings settings;
-            settings.path = options.netcdf;
-            settings.every = options.netcdf_every;
-            settings.start_date = options.start_date;
-            settings.id = id;
-            settings.version = PROGRAM_VERSION;
-            settings.command = options.command;
-            if (options.netcdf_compression >= 0) settings.compression = options.netcdf_compression;
-            settings.points = options.netcdf_points;
-            settings.keywords = keyword_settings(*params);
-            netcdf = make_netcdf_recorder(settings);
-        }
+        std::unique_ptr<RunRecorder> netcdf = netcdf_output_of(options, id, *params);
 
         SimulationOutput out;
         out.recorder = netcdf.get();
@@ -245,12 +260,7 @@ int run_program(const RunOptions& options, std::FILE* console_in, std::FILE* con
         out.warnings = console_err;
         // Outside the dialogue the run ends with its summary.
         out.summary = options.dialogue || options.quiet ? nullptr : console_out;
-        out.control.fixed_step = options.fixed_step;
-        out.control.morfac = options.morfac;
-        // A continued run keeps the factor of its state unless given one.
-        if (!options.restart.empty() && !options.morfac_given)
-            out.control.morfac = saved.loop.morfac;
-        out.control.sea_level_rise = options.sea_level_rise;
+        out.control = step_control_of(options, saved);
         if (out.control.morfac != 1.0f)
             console_line(console_err, msg::morfac_warning(out.control.morfac));
         SplitSummary splits;
